@@ -2,18 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/drs_writer.h"
 #include "platform/memory_file.h"
-#include "test_folder.h"
+#include "tests/support/drs_writer.h"
+#include "tests/support/little_endian.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvenek {
 namespace {
-
-std::string Word(uint32_t value) {
-  std::string out;
-  for (int shift = 0; shift < 32; shift += 8) out += char((value >> shift) & 0xFF);
-  return out;
-}
 
 struct Lookup {
   DrsLookup result;
@@ -73,7 +68,7 @@ TEST(FindDrsEntry, DamagedArchives) {
 }
 
 TEST(LookupDrsResource, ReportsEachFailureWithItsMessage) {
-  TestFolder game;
+  TempFolder game;
   StatusRecord status;
   EXPECT_FALSE(LookupDrsResource(SystemFileSystem(), game.path(), 54103, status));
   EXPECT_TRUE(status.flag);

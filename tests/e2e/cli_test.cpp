@@ -14,8 +14,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "gamedata/drs_writer.h"
-#include "tests/child_process.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/drs_writer.h"
+#include "tests/support/run_program.h"
+#include "tests/support/snapshot.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvenek {
 namespace {
@@ -24,79 +27,26 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A scratch folder: the game folder is <root>/game, the program's output goes
-// beside it, so a snapshot of the root shows anything written above the game.
+// A scratch folder: the game folder is <root>/game, so a snapshot of the root
+// shows anything written above the game.
 class Scratch {
  public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "tolvenek-e2e-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
-    fs::create_directory(game());
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
+  Scratch() : root_("tolvenek-e2e") { fs::create_directory(game()); }
 
-  fs::path root() const { return root_; }
-  fs::path game() const { return root_ / "game"; }
+  fs::path root() const { return root_.path(); }
+  fs::path game() const { return root() / "game"; }
 
  private:
-  fs::path root_;
-};
-
-struct CliRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
+  TempFolder root_;
 };
 
 // Runs the program with `args` in `folder`, with a Wine prefix that holds no
 // game, so detection can only find what the test put there.
-CliRun RunCli(const Scratch& scratch, const std::vector<std::string>& args,
-              const fs::path& folder = {}) {
-  const fs::path out_path =
-      scratch.root().parent_path() / (scratch.root().filename().string() + ".out");
-  const fs::path err_path =
-      scratch.root().parent_path() / (scratch.root().filename().string() + ".err");
-  const std::string wine_prefix = (scratch.root().parent_path() / "tolvenek-e2e-no-wine").string();
+ProgramRun RunCli(const Scratch& scratch, const std::vector<std::string>& args,
+                  const fs::path& folder = {}) {
   std::vector<std::string> argv = {TOLVENEK_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
-  CliRun run;
-  run.exit_code =
-      WaitForProgram(StartProgram(argv, folder, out_path, err_path, {{"WINEPREFIX", wine_prefix}}));
-  run.out = ReadBytes(out_path);
-  run.err = ReadBytes(err_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return run;
-}
-
-// Every file below `folder` with its bytes, and every folder (as "name/").
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).string();
-    if (entry.is_directory()) {
-      files[name + "/"] = "";
-    } else {
-      files[name] = ReadBytes(entry.path());
-    }
-  }
-  return files;
+  return RunProgram(argv, folder, {{"WINEPREFIX", (scratch.root() / "no-wine").string()}});
 }
 
 // The tiny game of most tests: two built-in maps and three custom scripts.
@@ -157,7 +107,7 @@ TEST(CliTest, WritesThePackAndReplacesAnOlderOneWhole) {
   MakeTinyGame(scratch.game());
   WriteBytes(scratch.game() / "random/sample.rms", std::string(20000, 'x'));
 
-  const CliRun run = RunCli(
+  const ProgramRun run = RunCli(
       scratch, {"--game-folder", scratch.game().string(), "--custom", "c.rms", "--map", "desert"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "Script generated\n" + (scratch.game() / "random/sample.rms").string() + "\n");
@@ -169,7 +119,7 @@ TEST(CliTest, WritesThePackAndReplacesAnOlderOneWhole) {
 TEST(CliTest, FindsTheGameInTheCurrentFolderWithoutGameFolder) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
-  const CliRun run = RunCli(scratch, {"--map", "Desert", "--custom", "c.rms"}, scratch.game());
+  const ProgramRun run = RunCli(scratch, {"--map", "Desert", "--custom", "c.rms"}, scratch.game());
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ReadBytes(scratch.game() / "random/sample.rms"), ExpectedDesertAndC());
 }
@@ -189,8 +139,8 @@ TEST(CliTest, FindsGameFilesWhateverTheirLetterCase) {
     WriteBytes(scratch.game() / layout.random / "Sample.RMS", kOldPack);
     auto expected_files = Snapshot(scratch.root());
 
-    const CliRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert",
-                                        "--custom", "c.rms"});
+    const ProgramRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--map",
+                                            "Desert", "--custom", "c.rms"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     expected_files["game/" + layout.random + "/Sample.RMS"] = ExpectedDesertAndC();
     EXPECT_EQ(Snapshot(scratch.root()), expected_files);
@@ -202,7 +152,7 @@ TEST(CliTest, FindsGameFilesWhateverTheirLetterCase) {
 TEST(CliTest, CustomScriptsTakeTheSortedListOrderAndKeepDuplicates) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
-  const CliRun run =
+  const ProgramRun run =
       RunCli(scratch, {"--game-folder", scratch.game().string(), "--custom", "b.rms", "--custom",
                        "c.rms", "--custom", "A.rms", "--custom", "b.rms", "--map", "Kashyyyk"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -250,7 +200,7 @@ TEST(CliTest, JobFailuresLeaveEverythingAsItWas) {
       std::vector<std::string> args = {"--game-folder", scratch.game().string()};
       args.insert(args.end(), c.args.begin(), c.args.end());
 
-      const CliRun run = RunCli(scratch, args);
+      const ProgramRun run = RunCli(scratch, args);
       EXPECT_EQ(run.exit_code, 1);
       EXPECT_EQ(run.err, c.message + "\n");
       EXPECT_EQ(run.out, "");
@@ -283,7 +233,7 @@ TEST(CliTest, OutputNameChecks) {
     MakeTinyGame(scratch.game());
     fs::create_directory(scratch.game() / "random/sub");
     const auto before = Snapshot(scratch.root());
-    const CliRun run = RunCli(
+    const ProgramRun run = RunCli(
         scratch, {"--game-folder", scratch.game().string(), "--map", "Kashyyyk", "--output", name});
     if (message.empty()) {
       EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -301,7 +251,8 @@ TEST(CliTest, MissingRandomFolderTouchesNothing) {
   MakeTinyGame(scratch.game());
   fs::remove_all(scratch.game() / "random");
   const auto before = Snapshot(scratch.root());
-  const CliRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert"});
+  const ProgramRun run =
+      RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "Cannot write file\n");
   EXPECT_EQ(Snapshot(scratch.root()), before);
@@ -311,7 +262,8 @@ TEST(CliTest, MissingArchiveIsReported) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
   fs::remove(scratch.game() / "data/gamedata_x1.drs");
-  const CliRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert"});
+  const ProgramRun run =
+      RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "Cannot open gamedata_x1.drs. Make sure game path is correct\n");
   EXPECT_FALSE(fs::exists(scratch.game() / "random/sample.rms"));
@@ -332,7 +284,7 @@ TEST(CliTest, UsageErrors) {
     const auto before = Snapshot(scratch.root());
     std::vector<std::string> all = {"--game-folder", scratch.game().string()};
     all.insert(all.end(), args.begin(), args.end());
-    const CliRun run = RunCli(scratch, all);
+    const ProgramRun run = RunCli(scratch, all);
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_THAT(run.err, StartsWith("tolvenek-cli: " + problem));
     EXPECT_THAT(run.err, HasSubstr("\nusage: tolvenek-cli "));
@@ -346,7 +298,7 @@ TEST(CliTest, ListShowsTheCatalogueAndTheSortedScripts) {
   for (const char* name : {"Z.RMS", "_x.rms", "1.rms", "c d.rms", "notes.txt"}) {
     WriteBytes(scratch.game() / "random" / name, "");
   }
-  const CliRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--list"});
+  const ProgramRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--list"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_THAT(run.out, StartsWith("Built-in maps (group, label, resource id):\n"
@@ -363,7 +315,7 @@ TEST(CliTest, ListShowsTheCatalogueAndTheSortedScripts) {
                                  "  Z.RMS\n"));
 
   fs::remove_all(scratch.game() / "random");
-  const CliRun missing = RunCli(scratch, {"--game-folder", scratch.game().string(), "--list"});
+  const ProgramRun missing = RunCli(scratch, {"--game-folder", scratch.game().string(), "--list"});
   EXPECT_EQ(missing.exit_code, 0);
   EXPECT_EQ(missing.err, "Warning: SWGB was not found. Please set the path manually\n");
 }
@@ -406,7 +358,7 @@ TEST(CliTest, GoldenPacksOfTheSampleGame) {
     std::vector<std::string> args = {"--game-folder", scratch.game().string(), "--output",
                                      "golden.rms"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const CliRun run = RunCli(scratch, args);
+    const ProgramRun run = RunCli(scratch, args);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const std::string actual = ReadBytes(scratch.game() / "random/golden.rms");
     const fs::path golden = fs::path(TOLVENEK_GOLDEN_DIR) / c.file;
