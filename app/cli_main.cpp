@@ -161,6 +161,9 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
 
+  // The names are checked here and read by the job: one listing of the random
+  // folder serves both, whatever letter case the names are given in.
+  const std::unique_ptr<FolderListingHold> hold = fs.HoldFolderListings();
   JobInputs inputs;
   inputs.game_folder = folder;
   inputs.selection = selection;

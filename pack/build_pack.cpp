@@ -2,9 +2,9 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "base/letter_case.h"
-#include "gamedata/drs_archive.h"
 #include "pack/byte_sink.h"
 #include "pack/chances.h"
 #include "pack/map_sections.h"
@@ -18,7 +18,7 @@ namespace {
 
 // Reads a custom script whole. "" on success, else the player's message.
 std::string ReadCustomScript(FileSystem& fs, const std::string& game_folder,
-                             const std::string& name, std::string* text) {
+                             const std::string& name, ByteBuffer* text) {
   const std::string shown = "random\\" + name;
   // Only scripts inside the random folder belong in a pack...
   // Nor the pack being written, which would end up inside itself.
@@ -33,14 +33,12 @@ std::string ReadCustomScript(FileSystem& fs, const std::string& game_folder,
     return "Cannot open " + shown + ": larger than " +
            std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB";
   }
-  try {
-    text->assign(static_cast<size_t>(size), '\0');
-  } catch (const std::bad_alloc&) {
+  if (!AllocateBuffer(static_cast<size_t>(size), text)) {
     return "Cannot open " + shown + ": not enough memory";
   }
   size_t got = 0;
   if (size > 0 &&
-      (file->ReadAt(0, size_t(size), text->data(), &got) != FsError::kOk || got != size)) {
+      (file->ReadAt(0, size_t(size), text->data.get(), &got) != FsError::kOk || got != size)) {
     return "Cannot read " + shown + " whole";
   }
   return "";
@@ -77,25 +75,40 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
   WritePackHeader(out, names);
   if (out.Flush() != FsError::kOk) return fail(WriteFailure(out.error()));
 
+  // Each map's pieces are views into its script's bytes, which stay held
+  // until the last block is written.
   std::vector<MapSections> maps;
   maps.reserve(map_count);
+  DrsArchive own_archive;
+  DrsArchive* archive = job.archive;
+  if (!archive && !job.builtin.empty()) {
+    std::vector<ResourceId> ids;
+    for (const BuiltinMap& builtin : job.builtin) ids.push_back(builtin.id);
+    if (!own_archive.Open(fs, job.game_folder, ids, status)) {
+      file->Close();
+      return false;
+    }
+    archive = &own_archive;
+  }
   for (const BuiltinMap& builtin : job.builtin) {
-    std::optional<std::string> text = LookupDrsResource(fs, job.game_folder, builtin.id, status);
+    std::optional<ByteBuffer> text = archive->Read(builtin.id, status);
     if (!text) {
       file->Close();
-      return false;  // the lookup has set the status
+      return false;  // the archive has set the status
     }
-    maps.push_back(SplitMapScript(*text));
+    maps.push_back(SplitOwnedScript(std::move(*text)));
   }
   for (const std::string& name : job.custom_names) {
-    std::string text;
+    ByteBuffer text;
     std::string problem = ReadCustomScript(fs, job.game_folder, name, &text);
     if (!problem.empty()) return fail(problem);
-    maps.push_back(SplitMapScript(text));
+    maps.push_back(SplitOwnedScript(std::move(text)));
   }
 
   WriteRandomBlock(out, chances, maps);
   WriteSectionBlocks(out, maps, job.land_resources);
+  // The last pieces go out before the scripts they point into are let go.
+  if (out.Flush() != FsError::kOk) return fail(WriteFailure(out.error()));
   maps.clear();
 
   // The target is replaced only by a complete pack that is on the disk.

@@ -1,5 +1,8 @@
 #include "pack/map_sections.h"
 
+#include <cstring>
+#include <utility>
+
 namespace tolvenek {
 
 std::string_view SectionTag(SectionKind kind) {
@@ -22,24 +25,95 @@ int32_t FindTextPosition(std::string_view pattern, std::string_view text, int64_
   return static_cast<int32_t>(found + 1);
 }
 
-std::optional<std::string> CutSection(std::string_view text, std::string_view tag) {
+std::optional<std::string_view> CutSection(std::string_view text, std::string_view tag) {
   const size_t start = text.find(tag);
   if (start == std::string_view::npos) return std::nullopt;
   size_t end = text.find('<', start + 1);
   if (end == std::string_view::npos) end = text.size();
-  return std::string(text.substr(start, end - start));
+  return text.substr(start, end - start);
 }
 
-MapSections SplitMapScript(std::string_view text) {
-  const size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
+namespace {
 
-  MapSections map;
-  const size_t player_setup = text.find(SectionTag(SectionKind::kPlayerSetup));
-  if (player_setup != std::string_view::npos) map.preamble = text.substr(0, player_setup);
-  for (int i = 0; i < kSectionCount; ++i) {
-    map.sections[i] = CutSection(text, SectionTag(SectionKind(i)));
+// The section whose tag starts at `p` (a '<' with `left` bytes from it to the
+// end of the text), or -1.
+int TagAt(const char* p, size_t left) {
+  if (left < 2) return -1;
+  int kind = -1;
+  switch (p[1]) {
+    case 'P':
+      kind = int(SectionKind::kPlayerSetup);
+      break;
+    case 'L':
+      kind = int(SectionKind::kLandGeneration);
+      break;
+    case 'T':
+      kind = int(SectionKind::kTerrainGeneration);
+      break;
+    case 'O':
+      kind = int(SectionKind::kObjectsGeneration);
+      break;
+    case 'E':
+      kind = int(SectionKind::kElevationGeneration);
+      break;
+    case 'C':
+      if (left < 3) return -1;
+      kind = int(p[2] == 'L' ? SectionKind::kCliffGeneration : SectionKind::kConnectionGeneration);
+      break;
+    default:
+      return -1;
   }
+  const std::string_view tag = SectionTag(SectionKind(kind));
+  return left >= tag.size() && std::memcmp(p, tag.data(), tag.size()) == 0 ? kind : -1;
+}
+
+}  // namespace
+
+MapSections SplitMapScript(std::string_view text) {
+  if (text.empty()) return {};
+  const char* const begin = text.data();
+  if (const void* nul = std::memchr(begin, '\0', text.size())) {
+    text = text.substr(0, size_t(static_cast<const char*>(nul) - begin));
+  }
+  const char* const end = begin + text.size();
+
+  // Every tag begins with a '<' and holds no other, so visiting each '<' once
+  // meets every tag's first occurrence, and the '<' after a tag's own ends
+  // its section. Once all seven are found and ended, nothing else can change.
+  constexpr unsigned kAllSections = (1u << kSectionCount) - 1;
+  std::array<const char*, kSectionCount> starts{};
+  unsigned found = 0;
+  unsigned open = 0;  // found sections whose end is not known yet
+  MapSections map;
+  const auto close = [&](const char* at) {
+    for (int s = 0; open != 0; ++s) {
+      if (open & (1u << s)) {
+        map.sections[s] = std::string_view(starts[s], size_t(at - starts[s]));
+        open &= ~(1u << s);
+      }
+    }
+  };
+  for (const char* p = static_cast<const char*>(std::memchr(begin, '<', text.size())); p;) {
+    close(p);
+    const int kind = TagAt(p, size_t(end - p));
+    if (kind >= 0 && !(found & (1u << kind))) {
+      starts[kind] = p;
+      found |= 1u << kind;
+      open |= 1u << kind;
+    }
+    if (found == kAllSections && open == 0) break;
+    p = static_cast<const char*>(std::memchr(p + 1, '<', size_t(end - p - 1)));
+  }
+  close(end);
+  if (const char* setup = starts[int(SectionKind::kPlayerSetup)]) {
+    map.preamble = std::string_view(begin, size_t(setup - begin));
+  }
+  return map;
+}
+
+MapSections SplitOwnedScript(ByteBuffer text) {
+  MapSections map = SplitMapScript(text.view());
+  map.owned_text = std::move(text);
   return map;
 }
 
