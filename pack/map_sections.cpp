@@ -1,6 +1,10 @@
 #include "pack/map_sections.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 namespace tolvenek {
@@ -69,6 +73,43 @@ int TagAt(const char* p, size_t left) {
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kBlock = 16;
+
+// For the kBlock bytes at `block` (kBlock + 1 must be readable): bit i of
+// `*less_than` is set where block[i] is '<', and of `*tag_starts` where, in
+// addition, block[i + 1] is a letter that some tag begins with.
+void ScanBlock(const char* block, unsigned* less_than, unsigned* tag_starts) {
+#if defined(__SSE2__)
+  const auto load = [](const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  const __m128i here = load(block);
+  const __m128i next = load(block + 1);
+  __m128i letters = _mm_cmpeq_epi8(next, _mm_set1_epi8('P'));
+  for (char letter : {'L', 'T', 'O', 'E', 'C'}) {
+    letters = _mm_or_si128(letters, _mm_cmpeq_epi8(next, _mm_set1_epi8(letter)));
+  }
+  *less_than = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(here, _mm_set1_epi8('<'))));
+  *tag_starts = *less_than & unsigned(_mm_movemask_epi8(letters));
+#else
+  *less_than = 0;
+  *tag_starts = 0;
+  for (size_t i = 0; i < kBlock; ++i) {
+    if (block[i] != '<') continue;
+    *less_than |= 1u << i;
+    const char letter = block[i + 1];
+    if (letter == 'P' || letter == 'L' || letter == 'T' || letter == 'O' || letter == 'E' ||
+        letter == 'C') {
+      *tag_starts |= 1u << i;
+    }
+  }
+#endif
+}
+
+}  // namespace
+
 MapSections SplitMapScript(std::string_view text) {
   if (text.empty()) return {};
   const char* const begin = text.data();
@@ -77,9 +118,11 @@ MapSections SplitMapScript(std::string_view text) {
   }
   const char* const end = begin + text.size();
 
-  // Every tag begins with a '<' and holds no other, so visiting each '<' once
-  // meets every tag's first occurrence, and the '<' after a tag's own ends
-  // its section. Once all seven are found and ended, nothing else can change.
+  // Every tag begins with a '<' and holds no other, so meeting each '<' in
+  // order meets every tag's first occurrence, and the '<' after a tag's own
+  // ends its section. Once all seven are found and ended, nothing else can
+  // change. The '<' are met a block at a time, so that a text crowded with
+  // them costs little more than one without.
   constexpr unsigned kAllSections = (1u << kSectionCount) - 1;
   std::array<const char*, kSectionCount> starts{};
   unsigned found = 0;
@@ -93,16 +136,36 @@ MapSections SplitMapScript(std::string_view text) {
       }
     }
   };
-  for (const char* p = static_cast<const char*>(std::memchr(begin, '<', text.size())); p;) {
-    close(p);
-    const int kind = TagAt(p, size_t(end - p));
-    if (kind >= 0 && !(found & (1u << kind))) {
-      starts[kind] = p;
-      found |= 1u << kind;
+  const auto begin_section = [&](const char* at) {
+    const int kind = TagAt(at, size_t(end - at));
+    if (kind < 0 || (found & (1u << kind))) return -1;
+    starts[kind] = at;
+    found |= 1u << kind;
+    return kind;
+  };
+  const char* p = static_cast<const char*>(std::memchr(begin, '<', text.size()));
+  while (p && !(found == kAllSections && open == 0)) {
+    close(p);  // the first '<' since they began
+    const char* next = p + 1;
+    if (size_t(end - p) > kBlock) {
+      unsigned less_than = 0, tag_starts = 0;
+      ScanBlock(p, &less_than, &tag_starts);
+      for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
+        const int i = std::countr_zero(tag_starts);
+        const int kind = begin_section(p + i);
+        if (kind < 0) continue;
+        const unsigned later = less_than & ~((2u << i) - 1);
+        if (later != 0) {
+          map.sections[kind] = std::string_view(p + i, size_t(std::countr_zero(later) - i));
+        } else {
+          open |= 1u << kind;
+        }
+      }
+      next = p + kBlock;
+    } else if (const int kind = begin_section(p); kind >= 0) {
       open |= 1u << kind;
     }
-    if (found == kAllSections && open == 0) break;
-    p = static_cast<const char*>(std::memchr(p + 1, '<', size_t(end - p - 1)));
+    p = static_cast<const char*>(std::memchr(next, '<', size_t(end - next)));
   }
   close(end);
   if (const char* setup = starts[int(SectionKind::kPlayerSetup)]) {
