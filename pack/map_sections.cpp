@@ -85,13 +85,15 @@ void ScanBlock(const char* block, unsigned* less_than, unsigned* tag_starts) {
   const auto load = [](const char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   };
-  const __m128i here = load(block);
+  const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+  *less_than = unsigned(_mm_movemask_epi8(equal(load(block), '<')));
+  *tag_starts = 0;
+  if (*less_than == 0) return;
   const __m128i next = load(block + 1);
-  __m128i letters = _mm_cmpeq_epi8(next, _mm_set1_epi8('P'));
-  for (char letter : {'L', 'T', 'O', 'E', 'C'}) {
-    letters = _mm_or_si128(letters, _mm_cmpeq_epi8(next, _mm_set1_epi8(letter)));
-  }
-  *less_than = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(here, _mm_set1_epi8('<'))));
+  const __m128i letters =
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(equal(next, 'P'), equal(next, 'L')),
+                                _mm_or_si128(equal(next, 'T'), equal(next, 'O'))),
+                   _mm_or_si128(equal(next, 'E'), equal(next, 'C')));
   *tag_starts = *less_than & unsigned(_mm_movemask_epi8(letters));
 #else
   *less_than = 0;
@@ -143,29 +145,38 @@ MapSections SplitMapScript(std::string_view text) {
     found |= 1u << kind;
     return kind;
   };
-  const char* p = static_cast<const char*>(std::memchr(begin, '<', text.size()));
-  while (p && !(found == kAllSections && open == 0)) {
-    close(p);  // the first '<' since they began
-    const char* next = p + 1;
-    if (size_t(end - p) > kBlock) {
-      unsigned less_than = 0, tag_starts = 0;
-      ScanBlock(p, &less_than, &tag_starts);
-      for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
-        const int i = std::countr_zero(tag_starts);
-        const int kind = begin_section(p + i);
-        if (kind < 0) continue;
-        const unsigned later = less_than & ~((2u << i) - 1);
-        if (later != 0) {
-          map.sections[kind] = std::string_view(p + i, size_t(std::countr_zero(later) - i));
-        } else {
-          open |= 1u << kind;
-        }
+  // Blocks are scanned one after another while they hold a '<'; past a
+  // block without one, memchr finds the next.
+  const char* block = static_cast<const char*>(std::memchr(begin, '<', text.size()));
+  while (block && !(found == kAllSections && open == 0)) {
+    if (size_t(end - block) <= kBlock) {
+      for (const char* p = block; p < end; ++p) {
+        if (*p != '<') continue;
+        close(p);
+        if (const int kind = begin_section(p); kind >= 0) open |= 1u << kind;
       }
-      next = p + kBlock;
-    } else if (const int kind = begin_section(p); kind >= 0) {
-      open |= 1u << kind;
+      break;
     }
-    p = static_cast<const char*>(std::memchr(next, '<', size_t(end - next)));
+    unsigned less_than = 0, tag_starts = 0;
+    ScanBlock(block, &less_than, &tag_starts);
+    if (less_than == 0) {
+      const char* next = block + kBlock;
+      block = static_cast<const char*>(std::memchr(next, '<', size_t(end - next)));
+      continue;
+    }
+    close(block + std::countr_zero(less_than));  // the first '<' since they began
+    for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
+      const int i = std::countr_zero(tag_starts);
+      const int kind = begin_section(block + i);
+      if (kind < 0) continue;
+      const unsigned later = less_than & ~((2u << i) - 1);
+      if (later != 0) {
+        map.sections[kind] = std::string_view(block + i, size_t(std::countr_zero(later) - i));
+      } else {
+        open |= 1u << kind;
+      }
+    }
+    block += kBlock;
   }
   close(end);
   if (const char* setup = starts[int(SectionKind::kPlayerSetup)]) {
