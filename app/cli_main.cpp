@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,7 @@ namespace {
 constexpr std::string_view kVersion = "1.3";
 constexpr std::string_view kUsage =
     "usage: tolvenek-cli [--game-folder DIR] [--map LABEL]... [--group NAME]... [--all]\n"
-    "                    [--custom NAME]... [--output NAME] | --list | --help | --version";
+    "                    [--custom NAME]... [--output NAME] [--force] | --list | --help | --version";
 
 constexpr std::string_view kHelp =
     R"(Writes one pack script into the game's random folder. When the game runs it,
@@ -36,11 +37,14 @@ the pack picks one of the chosen maps, each with a near-equal chance.
   --all              all 46 built-in maps
   --custom NAME      a script of the random folder; repeatable
   --output NAME      the pack's file name in the random folder (default sample.rms)
+  --force            replace a file at that name even when it is not a pack made
+                     by Tolvenek (the player's own script, say)
   --list             the built-in maps and the random folder's scripts
   --help, --version
 
 Exit codes: 0 written, 1 the pack could not be written (the reason on
-standard error), 2 the command line is wrong.)";
+standard error), 2 the command line is wrong. One run at a time writes into a
+random folder; a second one meanwhile fails at once.)";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -78,6 +82,23 @@ int UsageError(const std::string& problem) {
   return kExitUsage;
 }
 
+// The message when `folder`, given with --game-folder, is no game folder we
+// can use, or "". Leaves the current folder in it when it can be entered.
+std::string CheckGameFolder(FileSystem& fs, const std::string& folder) {
+  if (!fs.SetCurrentFolder(folder)) {
+    return "Cannot enter the game folder \"" + folder + "\"" +
+           (fs.IsFolder(folder) ? "" : ": no such folder");
+  }
+  FsError error = FsError::kOk;
+  if (fs.OpenForReading(std::string(kGameExecutable), &error)) return "";
+  if (error == FsError::kNotRegular || error == FsError::kIsFolder) {
+    return std::string(kGameExecutable) + " in \"" + folder + "\" is " +
+           std::string(DescribeFsError(error));
+  }
+  return "No " + std::string(kGameExecutable) + " in \"" + folder +
+         "\"; is it the game's folder?";
+}
+
 void PrintList(FileSystem& fs, const std::string& folder) {
   std::cout << "Built-in maps (group, label, resource id):\n";
   for (const CatalogueRow& row : BuiltinCatalogue()) {
@@ -101,6 +122,7 @@ int Run(const std::vector<std::string>& args) {
   SelectionFlags selection{};
   std::vector<std::string> custom;
   std::string output = "sample.rms";
+  bool force = false;
 
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -147,6 +169,8 @@ int Run(const std::vector<std::string>& args) {
       custom.push_back(args[++i]);
     } else if (arg == "--output") {
       output = args[++i];
+    } else if (arg == "--force") {
+      force = true;
     } else if (arg == "--list") {
       list = true;
     } else {
@@ -154,7 +178,13 @@ int Run(const std::vector<std::string>& args) {
     }
   }
 
-  if (!folder_given) game_folder = DetectGameFolder(fs, SystemRegistry());
+  if (!folder_given) {
+    game_folder = DetectGameFolder(fs, SystemRegistry());
+  } else if (std::string problem = CheckGameFolder(fs, game_folder); !problem.empty()) {
+    // Never the current folder instead: it may be another game's.
+    std::cerr << problem << "\n";
+    return kExitFailed;
+  }
   const std::string folder = EnterGameFolder(fs, game_folder);
   if (list) {
     PrintList(fs, folder);
@@ -165,9 +195,15 @@ int Run(const std::vector<std::string>& args) {
   inputs.game_folder = folder;
   inputs.selection = selection;
   inputs.output_name = output;
+  inputs.replace_any = force;
   for (const std::string& name : custom) {
-    if (!CustomScriptExists(fs, folder, name)) {
-      std::cerr << kFileNotFound << ": random\\" << name << "\n";
+    FsError error = FsError::kOk;
+    if (!CustomScriptExists(fs, folder, name, &error)) {
+      if (error == FsError::kNotRegular) {
+        std::cerr << "Cannot open random\\" << name << ": " << DescribeFsError(error) << "\n";
+      } else {
+        std::cerr << kFileNotFound << ": random\\" << name << "\n";
+      }
       return kExitFailed;
     }
     // The same place the dialog's sorted list would give it.
@@ -177,8 +213,6 @@ int Run(const std::vector<std::string>& args) {
 
   const JobOutcome outcome = RunGenerationJob(fs, inputs);
   if (outcome.failed) {
-    // As the dialog does on Exit: a failed build's temporary file goes.
-    fs.RemoveFile(JoinPath(JoinPath(folder, "random"), kTempPackName));
     std::cerr << outcome.message << "\n";
     return kExitFailed;
   }
@@ -190,6 +224,18 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace tolvenek
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return tolvenek::Run(args);
+  int code = 0;
+  try {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    code = tolvenek::Run(args);
+  } catch (const std::bad_alloc&) {
+    std::cerr << tolvenek::kNotEnoughMemory << "\n";
+    return tolvenek::kExitFailed;
+  }
+  // A full or closed standard output is a failure, not a silent success.
+  if (!std::cout.flush()) {
+    std::cerr << "tolvenek-cli: cannot write to standard output\n";
+    return code == 0 ? tolvenek::kExitFailed : code;
+  }
+  return code;
 }

@@ -84,6 +84,11 @@ class Win32DialogWindow : public DialogWindow {
                 MB_OK | icon_flag);
   }
 
+  bool AskYesNo(std::string_view text, std::string_view caption) override {
+    return MessageBoxA(dialog_, std::string(text).c_str(), std::string(caption).c_str(),
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+  }
+
   void EndDialog() override { ::EndDialog(dialog_, 0); }
 
  private:
@@ -126,7 +131,7 @@ class ThreadJobStarter : public JobStarter {
     try {
       outcome = new JobOutcome(RunGenerationJob(*fs, inputs));
     } catch (...) {
-      outcome = new (std::nothrow) JobOutcome{true, "Out of memory", ""};
+      outcome = new (std::nothrow) JobOutcome{true, std::string(kNotEnoughMemory), ""};
     }
     if (!outcome) return;  // nothing to tell; the button stays disarmed
     // Fails only when the dialog has gone: then nobody is left to tell.
