@@ -70,10 +70,10 @@ DrsLookup FindDrsEntry(ReadableFile& archive, ResourceId id, std::string* data) 
 std::optional<std::string> LookupDrsResource(FileSystem& fs, std::string_view game_folder,
                                              ResourceId id, StatusRecord& status) {
   FsError error = FsError::kOk;
-  std::unique_ptr<ReadableFile> archive =
-      fs.OpenForReading(JoinPath(game_folder, kDrsArchivePath), &error);
+  const std::string path = JoinPath(game_folder, kDrsArchivePath);
+  std::unique_ptr<ReadableFile> archive = fs.OpenForReading(path, &error);
   if (!archive) {
-    SetStatus(status, kCannotOpenArchive);
+    SetStatus(status, kCannotOpenArchive, fs.DisplayPath(path), DescribeFsError(error));
     return std::nullopt;
   }
   std::string data;
@@ -83,19 +83,23 @@ std::optional<std::string> LookupDrsResource(FileSystem& fs, std::string_view ga
     case DrsLookup::kFound:
       return data;
     case DrsLookup::kMissing:
-      SetStatus(status, "gamedata_x1.drs has no " + name + ". Make sure game path is correct");
+      SetStatus(status, "gamedata_x1.drs has no " + name + ". Make sure game path is correct",
+                fs.DisplayPath(path));
       break;
     case DrsLookup::kCutOff:
-      SetStatus(status, "gamedata_x1.drs is damaged: the entry of " + name + " is cut off");
+      SetStatus(status, "gamedata_x1.drs is damaged: the entry of " + name + " is cut off",
+                fs.DisplayPath(path));
       break;
     case DrsLookup::kOutOfRange:
-      SetStatus(status, "gamedata_x1.drs is damaged: " + name + " lies past the end of the file");
+      SetStatus(status, "gamedata_x1.drs is damaged: " + name + " lies past the end of the file",
+                fs.DisplayPath(path));
       break;
     case DrsLookup::kReadFailed:
-      SetStatus(status, "Cannot read " + name + " from gamedata_x1.drs");
+      SetStatus(status, "Cannot read " + name + " from gamedata_x1.drs", fs.DisplayPath(path));
       break;
     case DrsLookup::kOutOfMemory:
-      SetStatus(status, "Not enough memory to read " + name + " from gamedata_x1.drs");
+      SetStatus(status, "Not enough memory to read " + name + " from gamedata_x1.drs",
+                fs.DisplayPath(path));
       break;
   }
   return std::nullopt;

@@ -16,34 +16,43 @@ namespace tolvenek {
 
 namespace {
 
-// Reads a custom script whole. "" on success, else the player's message.
-std::string ReadCustomScript(FileSystem& fs, const std::string& game_folder,
-                             const std::string& name, std::string* text) {
+// Reads a custom script whole. False with `status` set when it cannot.
+bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std::string& name,
+                      std::string* text, StatusRecord& status) {
   const std::string shown = "random\\" + name;
+  const std::string path = JoinPath(game_folder, shown);
+  const auto fail = [&](const std::string& message, std::string_view why) {
+    SetStatus(status, message, fs.DisplayPath(path), why);
+    return false;
+  };
   // Only scripts inside the random folder belong in a pack...
   // Nor the pack being written, which would end up inside itself.
   if (!StaysInsideFolder(name) || EqualIgnoringCase(name, kTempPackName)) {
-    return "Cannot open " + shown;
+    return fail("Cannot open " + shown, "not a script of the random folder");
   }
   FsError error = FsError::kOk;
-  std::unique_ptr<ReadableFile> file = fs.OpenForReading(JoinPath(game_folder, shown), &error);
-  if (!file) return "Cannot open " + shown;
+  std::unique_ptr<ReadableFile> file = fs.OpenForReading(path, &error);
+  if (!file) return fail("Cannot open " + shown, DescribeFsError(error));
   const uint64_t size = file->Size();
   if (size > kMaxScriptSize) {
-    return "Cannot open " + shown + ": larger than " +
-           std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB";
+    return fail("Cannot open " + shown + ": larger than " +
+                    std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB",
+                "");
   }
   try {
     text->assign(static_cast<size_t>(size), '\0');
   } catch (const std::bad_alloc&) {
-    return "Cannot open " + shown + ": not enough memory";
+    return fail("Cannot open " + shown + ": not enough memory", "not enough memory");
   }
   size_t got = 0;
-  if (size > 0 &&
-      (file->ReadAt(0, size_t(size), text->data(), &got) != FsError::kOk || got != size)) {
-    return "Cannot read " + shown + " whole";
+  if (size > 0) {
+    error = file->ReadAt(0, size_t(size), text->data(), &got);
+    if (error != FsError::kOk || got != size) {
+      return fail("Cannot read " + shown + " whole",
+                  error != FsError::kOk ? DescribeFsError(error) : "the file shrank");
+    }
   }
-  return "";
+  return true;
 }
 
 std::string WriteFailure(FsError error) {
@@ -61,13 +70,13 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
   FsError error = FsError::kOk;
   std::unique_ptr<WritableFile> file = fs.CreateForWriting(temp, &error);
   if (!file) {
-    SetStatus(status, "Cannot write temp file");
+    SetStatus(status, "Cannot write temp file", fs.DisplayPath(temp), DescribeFsError(error));
     return false;
   }
   ByteSink out(file.get());
-  const auto fail = [&](std::string_view message) {
+  const auto write_failed = [&](FsError error) {
     file->Close();
-    SetStatus(status, message);
+    SetStatus(status, WriteFailure(error), fs.DisplayPath(temp), DescribeFsError(error));
     return false;
   };
 
@@ -75,7 +84,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
   for (const BuiltinMap& map : job.builtin) names.push_back(map.label);
   for (const std::string& name : job.custom_names) names.push_back(name);
   WritePackHeader(out, names);
-  if (out.Flush() != FsError::kOk) return fail(WriteFailure(out.error()));
+  if (out.Flush() != FsError::kOk) return write_failed(out.error());
 
   std::vector<MapSections> maps;
   maps.reserve(map_count);
@@ -89,8 +98,10 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
   }
   for (const std::string& name : job.custom_names) {
     std::string text;
-    std::string problem = ReadCustomScript(fs, job.game_folder, name, &text);
-    if (!problem.empty()) return fail(problem);
+    if (!ReadCustomScript(fs, job.game_folder, name, &text, status)) {
+      file->Close();
+      return false;
+    }
     maps.push_back(SplitMapScript(text));
   }
 
@@ -101,12 +112,13 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
   // The target is replaced only by a complete pack that is on the disk.
   if ((error = out.Flush()) != FsError::kOk || (error = file->Sync()) != FsError::kOk ||
       (error = file->Close()) != FsError::kOk) {
-    return fail(WriteFailure(error));
+    return write_failed(error);
   }
   file.reset();
   if ((error = fs.MoveFileOver(temp, target)) != FsError::kOk) {
     SetStatus(status,
-              "Cannot replace " + job.output_name + ": " + std::string(DescribeFsError(error)));
+              "Cannot replace " + job.output_name + ": " + std::string(DescribeFsError(error)),
+              fs.DisplayPath(target), DescribeFsError(error));
     return false;
   }
   return true;
@@ -138,13 +150,17 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status) {
   // Nothing may be created outside the game folder, so a missing random folder
   // ends the build before any file is touched.
   const std::string random_folder = JoinPath(job.game_folder, "random");
-  if (job.output_name.empty() || !fs.IsFolder(random_folder)) {
-    return SetStatus(status, "Cannot write file");
+  if (!fs.IsFolder(random_folder)) {
+    return SetStatus(status, "Cannot write file", fs.DisplayPath(random_folder),
+                     "no random folder");
+  }
+  if (job.output_name.empty()) {
+    return SetStatus(status, "Cannot write file", fs.DisplayPath(random_folder), "no file name");
   }
   const std::string target = JoinPath(random_folder, job.output_name);
   bool created = false;
-  if (fs.ProbeWritable(target, &created) != FsError::kOk) {
-    return SetStatus(status, "Cannot write file");
+  if (const FsError error = fs.ProbeWritable(target, &created); error != FsError::kOk) {
+    return SetStatus(status, "Cannot write file", fs.DisplayPath(target), DescribeFsError(error));
   }
 
   if (!WritePackThroughTemp(fs, job, random_folder, target, status) && created) {

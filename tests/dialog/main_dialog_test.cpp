@@ -609,7 +609,7 @@ TEST_F(MainDialogTest, ExitAbandonsARunningJobAndIgnoresItsLateOutcome) {
   Click(1);
   Click(2);
   EXPECT_EQ(jobs.abandoned, 1);
-  dialog.FinishJob(JobOutcome{true, "Cannot write file", ""});
+  dialog.FinishJob(JobOutcome{true, "Cannot write file", "", ""});
   EXPECT_TRUE(window.messages.empty());  // and no box after the end (the fake checks)
 }
 

@@ -230,7 +230,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 
 struct Outcome {
   int exit_code = -1;
-  std::string message;  // what the player is shown
+  std::string message;       // what the player is shown
+  bool with_detail = false;  // the message may go on with ": " and more
 };
 
 // Starts tolvenek-cli in `cwd`, its standard output and error to `out` and `err`.
@@ -252,10 +253,16 @@ Outcome RunCli(const std::vector<std::string>& args, const fs::path& cwd) {
   Outcome outcome;
   outcome.exit_code = WaitForProgram(StartCli(args, cwd, capture / "out", capture / "err"));
   const std::string out = ReadAll(capture / "out");
-  // The player reads stdout's first line on success, stderr on failure.
-  outcome.message = outcome.exit_code == kExitWritten
-                        ? out.substr(0, out.find('\n'))
-                        : WithoutLastLineEnd(ReadAll(capture / "err"));
+  // The player reads stdout's first line on success, stderr on failure; there
+  // the dialog's text follows the program's name and is followed by the file
+  // and the reason, which the end-to-end suite checks.
+  outcome.message = out.substr(0, out.find('\n'));
+  if (outcome.exit_code != kExitWritten) {
+    outcome.message = WithoutLastLineEnd(ReadAll(capture / "err"));
+    constexpr std::string_view kProgram = "tolvenek-cli: ";
+    if (outcome.message.rfind(kProgram, 0) == 0) outcome.message.erase(0, kProgram.size());
+    outcome.with_detail = true;
+  }
   fs::remove_all(capture);
   return outcome;
 }
@@ -589,7 +596,7 @@ const FaultCase kCases[] = {
              EXPECT_NE(entry.path().filename(), "SAMPLE.RMS");
            }
          }},
-    {.name = "CustomNameEmpty", .custom = {""}, .message = "File not found: random\\"},
+    {.name = "CustomNameEmpty", .custom = {""}, .message = std::string(kFileNotFound)},
     {.name = "CustomName254Characters",
      .setup = WithScript(kName254, "<PLAYER_SETUP>\r\nlong\r\n"),
      .custom = {kName254},
@@ -682,11 +689,11 @@ const FaultCase kCases[] = {
      .message = "Cannot open random\\gone.rms"},
     {.name = "CustomScriptNotInTheRandomFolder",
      .custom = {"gone.rms"},
-     .message = "File not found: random\\gone.rms"},
+     .message = std::string(kFileNotFound)},
     {.name = "CustomScriptIsAFolder",
      .setup = [](GameFolder& g) { return fs::create_directory(g.random / "folder.rms"); },
      .custom = {"folder.rms"},
-     .message = "File not found: random\\folder.rms"},
+     .message = std::string(kFileNotFound)},
     {.name = "CustomScriptShorterThanItsSize",
      .setup = WithScript("mine.rms", "<PLAYER_SETUP>\r\nthe whole script\r\n"),
      .inject =
@@ -784,6 +791,9 @@ TEST_P(FaultTable, ShowsItsMessageAndKeepsAllElse) {
   }
 
   EXPECT_EQ(outcome.exit_code, c.exit_code);
+  if (outcome.with_detail && outcome.message.rfind(c.message + ": ", 0) == 0) {
+    outcome.message.resize(c.message.size());
+  }
   EXPECT_EQ(outcome.message, c.message);
   const std::string target_after = ReadAll(target);
   if (c.target == Target::kKept) {
