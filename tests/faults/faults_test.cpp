@@ -703,8 +703,7 @@ Outcome RunInProcess(FaultyFileSystem& fs, const GameFolder& game, const FaultCa
     inputs.selection[size_t(row - rows.begin())] = true;
   }
   for (const std::string& name : c.custom) {
-    inputs.custom_names.insert(
-        inputs.custom_names.begin() + SortedInsertPosition(inputs.custom_names, name), name);
+    InsertSorted(inputs.custom_names, name);
   }
   inputs.output_name = c.output;
   const JobOutcome job = RunGenerationJob(fs, inputs);
@@ -786,16 +785,26 @@ TEST(Interruption, AKilledRunLeavesTheOldPackOrTheNewOne) {
   ASSERT_NE(old_pack, new_pack);
 
   const fs::path null_device = "/dev/null";
+  const fs::path temp = game.random / kTempPackName;
   std::mt19937 random(std::random_device{}());
   const int64_t span =
       std::chrono::duration_cast<std::chrono::microseconds>(full_run).count() * 5 / 4;
   std::uniform_int_distribution<int64_t> moment(0, span);
+  // Even kills come at any moment of the run; odd ones once the temporary pack
+  // has appeared, so that some surely land while it is being written.
   int kept = 0, replaced = 0, while_writing = 0;
   for (int kill_number = 0; kill_number < 40; ++kill_number) {
     WriteBytes(target, old_pack);
-    fs::remove(game.random / kTempPackName);
-    const int64_t after = moment(random);
+    fs::remove(temp);
+    const int64_t after = kill_number % 2 == 0 ? moment(random) : moment(random) / 20;
     const pid_t pid = StartCli(args, game.root, null_device, null_device);
+    if (kill_number % 2 == 1) {
+      const auto give_up =
+          std::chrono::steady_clock::now() + 4 * full_run + std::chrono::seconds(1);
+      while (!fs::exists(temp) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(after));
     kill(pid, SIGKILL);
     WaitForProgram(pid);
@@ -803,10 +812,11 @@ TEST(Interruption, AKilledRunLeavesTheOldPackOrTheNewOne) {
     ASSERT_TRUE(now == old_pack || now == new_pack)
         << "kill " << kill_number << " after " << after << " us left " << now.size() << " bytes";
     now == old_pack ? ++kept : ++replaced;
-    if (now == old_pack && fs::exists(game.random / kTempPackName)) ++while_writing;
+    if (now == old_pack && fs::exists(temp)) ++while_writing;
   }
   std::cout << "40 kills over " << span << " us: " << kept << " old (" << while_writing
             << " of them while the temporary pack was written), " << replaced << " new\n";
+  EXPECT_GT(while_writing, 0) << "no kill landed while the pack was written";
 }
 
 }  // namespace
