@@ -296,7 +296,7 @@ void PrintList(FileSystem& fs, const std::string& folder) {
   if (!listing.warning.empty()) std::cerr << "tolvenek-cli: " << listing.warning << "\n";
   std::vector<std::string> sorted;
   for (std::string& name : listing.names) {
-    sorted.insert(sorted.begin() + SortedInsertPosition(sorted, name), std::move(name));
+    InsertSorted(sorted, std::move(name));
   }
   std::cout << "Custom scripts in " << fs.DisplayPath(JoinPath(folder, "random")) << ":\n";
   rows.clear();
@@ -363,8 +363,7 @@ int Run(const std::vector<std::string>& args) {
       return kExitFailed;
     }
     // The same place the dialog's sorted list would give it.
-    inputs.custom_names.insert(
-        inputs.custom_names.begin() + SortedInsertPosition(inputs.custom_names, name), name);
+    InsertSorted(inputs.custom_names, name);
   }
 
   const JobOutcome outcome = RunGenerationJob(fs, inputs);

@@ -13,6 +13,7 @@
 
 #include "base/letter_case.h"
 #include "platform/file_system.h"
+#include "platform/wine_prefix.h"
 
 namespace tolvenek {
 
@@ -70,12 +71,6 @@ std::string MatchInFolder(const std::string& folder, const std::string& name) {
   return best.empty() ? name : best;
 }
 
-std::string WinePrefix() {
-  if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.wine";
-}
-
 // The POSIX path for one of ours.
 std::string NativePath(const std::string& path) {
   std::string rest = path;
@@ -88,13 +83,8 @@ std::string NativePath(const std::string& path) {
   } else if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) {
     resolved = "/";
   }
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find_first_of("\\/", start);
-    if (end == std::string::npos) end = rest.size();
-    const std::string part = rest.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
+  for (const std::string_view part_view : PathParts(rest)) {
+    const std::string part(part_view);
     std::string candidate = resolved;
     if (!candidate.empty() && candidate.back() != '/') candidate += '/';
     if (part != "." && part != ".." && !Exists(candidate + part)) {
@@ -177,8 +167,13 @@ class PosixFileSystem : public FileSystem {
       return nullptr;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-      *error = S_ISDIR(info.st_mode) ? FsError::kIsFolder : FromErrno(errno);
+    if (fstat(fd, &info) != 0) {
+      *error = FromErrno(errno);
+      close(fd);
+      return nullptr;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      *error = FsError::kIsFolder;
       close(fd);
       return nullptr;
     }
@@ -215,7 +210,7 @@ class PosixFileSystem : public FileSystem {
 
   FsError MoveFileOver(const std::string& from, const std::string& to) override {
     const std::string native_to = NativePath(to);
-    if (rename(NativePath(from).c_str(), native_to.c_str()) != 0) return FromErrno(errno);
+    if (rename(NativePath(from).c_str(), native_to.c_str()) != 0) return Failure(native_to, errno);
     // Make the new name itself durable, not only the bytes behind it.
     const size_t slash = native_to.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : native_to.substr(0, slash + 1);

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "gamedata/drs_writer.h"
 #include "pack/pack_header.h"
-#include "test_folder.h"
+#include "tests/support/drs_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvenek {
 namespace {
@@ -37,7 +37,7 @@ class BuildPackTest : public ::testing::Test {
     return status.flag ? std::string(status.Text()) : "";
   }
 
-  TestFolder game_;
+  TempFolder game_;
 };
 
 TEST_F(BuildPackTest, WritesThePackAndReplacesAnOldOneWhole) {

@@ -12,10 +12,10 @@
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_seams.h"
 #include "gamedata/drs_archive.h"
-#include "gamedata/drs_writer.h"
 #include "install/custom_scripts.h"
 #include "install/game_folder.h"
 #include "pack/build_pack.h"
+#include "tests/support/drs_writer.h"
 
 namespace tolvenek {
 namespace {

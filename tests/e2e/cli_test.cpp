@@ -16,8 +16,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "gamedata/drs_writer.h"
-#include "tests/child_process.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/drs_writer.h"
+#include "tests/support/run_program.h"
+#include "tests/support/snapshot.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvenek {
 namespace {
@@ -26,79 +29,26 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A scratch folder: the game folder is <root>/game, the program's output goes
-// beside it, so a snapshot of the root shows anything written above the game.
+// A scratch folder: the game folder is <root>/game, so a snapshot of the root
+// shows anything written above the game.
 class Scratch {
  public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "tolvenek-e2e-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
-    fs::create_directory(game());
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
+  Scratch() : root_("tolvenek-e2e") { fs::create_directory(game()); }
 
-  fs::path root() const { return root_; }
-  fs::path game() const { return root_ / "game"; }
+  fs::path root() const { return root_.path(); }
+  fs::path game() const { return root() / "game"; }
 
  private:
-  fs::path root_;
-};
-
-struct CliRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
+  TempFolder root_;
 };
 
 // Runs the program with `args` in `folder`, with a Wine prefix that holds no
 // game, so detection can only find what the test put there.
-CliRun RunCli(const Scratch& scratch, const std::vector<std::string>& args,
-              const fs::path& folder = {}) {
-  const fs::path out_path =
-      scratch.root().parent_path() / (scratch.root().filename().string() + ".out");
-  const fs::path err_path =
-      scratch.root().parent_path() / (scratch.root().filename().string() + ".err");
-  const std::string wine_prefix = (scratch.root().parent_path() / "tolvenek-e2e-no-wine").string();
+ProgramRun RunCli(const Scratch& scratch, const std::vector<std::string>& args,
+                  const fs::path& folder = {}) {
   std::vector<std::string> argv = {TOLVENEK_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
-  CliRun run;
-  run.exit_code =
-      WaitForProgram(StartProgram(argv, folder, out_path, err_path, {{"WINEPREFIX", wine_prefix}}));
-  run.out = ReadBytes(out_path);
-  run.err = ReadBytes(err_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return run;
-}
-
-// Every file below `folder` with its bytes, and every folder (as "name/").
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).string();
-    if (entry.is_directory()) {
-      files[name + "/"] = "";
-    } else {
-      files[name] = ReadBytes(entry.path());
-    }
-  }
-  return files;
+  return RunProgram(argv, folder, {{"WINEPREFIX", (scratch.root() / "no-wine").string()}});
 }
 
 // The tiny game of most tests: two built-in maps and three custom scripts.
@@ -159,7 +109,7 @@ TEST(CliTest, WritesThePackAndReplacesAnOlderOneWhole) {
   MakeTinyGame(scratch.game());
   WriteBytes(scratch.game() / "random/sample.rms", std::string(20000, 'x'));
 
-  const CliRun run = RunCli(
+  const ProgramRun run = RunCli(
       scratch, {"--game-folder", scratch.game().string(), "--custom", "c.rms", "--map", "desert"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "Script generated\n" + (scratch.game() / "random/sample.rms").string() + "\n");
@@ -171,7 +121,7 @@ TEST(CliTest, WritesThePackAndReplacesAnOlderOneWhole) {
 TEST(CliTest, FindsTheGameInTheCurrentFolderWithoutGameFolder) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
-  const CliRun run = RunCli(scratch, {"--map", "Desert", "--custom", "c.rms"}, scratch.game());
+  const ProgramRun run = RunCli(scratch, {"--map", "Desert", "--custom", "c.rms"}, scratch.game());
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ReadBytes(scratch.game() / "random/sample.rms"), ExpectedDesertAndC());
 }
@@ -191,8 +141,8 @@ TEST(CliTest, FindsGameFilesWhateverTheirLetterCase) {
     WriteBytes(scratch.game() / layout.random / "Sample.RMS", kOldPack);
     auto expected_files = Snapshot(scratch.root());
 
-    const CliRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert",
-                                        "--custom", "c.rms"});
+    const ProgramRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--map",
+                                            "Desert", "--custom", "c.rms"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     expected_files["game/" + layout.random + "/Sample.RMS"] = ExpectedDesertAndC();
     EXPECT_EQ(Snapshot(scratch.root()), expected_files);
@@ -204,7 +154,7 @@ TEST(CliTest, FindsGameFilesWhateverTheirLetterCase) {
 TEST(CliTest, CustomScriptsTakeTheSortedListOrderAndKeepDuplicates) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
-  const CliRun run =
+  const ProgramRun run =
       RunCli(scratch, {"--game-folder", scratch.game().string(), "--custom", "b.rms", "--custom",
                        "c.rms", "--custom", "A.rms", "--custom", "b.rms", "--map", "Kashyyyk"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -273,7 +223,7 @@ TEST(CliTest, JobFailuresLeaveEverythingAsItWas) {
       std::vector<std::string> args = {"--game-folder", scratch.game().string()};
       args.insert(args.end(), c.args.begin(), c.args.end());
 
-      const CliRun run = RunCli(scratch, args);
+      const ProgramRun run = RunCli(scratch, args);
       EXPECT_EQ(run.exit_code, 1);
       EXPECT_EQ(run.err, WithGame(c.message, scratch.game()) + "\n");
       EXPECT_EQ(run.out, "");
@@ -306,7 +256,7 @@ TEST(CliTest, OutputNameChecks) {
     MakeTinyGame(scratch.game());
     fs::create_directory(scratch.game() / "random/sub");
     const auto before = Snapshot(scratch.root());
-    const CliRun run = RunCli(
+    const ProgramRun run = RunCli(
         scratch, {"--game-folder", scratch.game().string(), "--map", "Kashyyyk", "--output", name});
     if (message.empty()) {
       EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -324,7 +274,8 @@ TEST(CliTest, MissingRandomFolderTouchesNothing) {
   MakeTinyGame(scratch.game());
   fs::remove_all(scratch.game() / "random");
   const auto before = Snapshot(scratch.root());
-  const CliRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert"});
+  const ProgramRun run =
+      RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "tolvenek-cli: Cannot write file: " + scratch.game().string() +
                          "/random: no random folder\n");
@@ -335,7 +286,8 @@ TEST(CliTest, MissingArchiveIsReported) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
   fs::remove(scratch.game() / "data/gamedata_x1.drs");
-  const CliRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert"});
+  const ProgramRun run =
+      RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "tolvenek-cli: Cannot open gamedata_x1.drs. Make sure game path is correct: " +
                          scratch.game().string() + "/data/gamedata_x1.drs: file not found\n");
@@ -357,7 +309,7 @@ TEST(CliTest, UsageErrors) {
     const auto before = Snapshot(scratch.root());
     std::vector<std::string> all = {"--game-folder", scratch.game().string()};
     all.insert(all.end(), args.begin(), args.end());
-    const CliRun run = RunCli(scratch, all);
+    const ProgramRun run = RunCli(scratch, all);
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_THAT(run.err, StartsWith("tolvenek-cli: " + problem));
     EXPECT_THAT(run.err, HasSubstr("\nusage: tolvenek-cli "));
@@ -430,7 +382,7 @@ TEST(CliTest, CommandLineConventions) {
     std::vector<std::string> args;
     for (const std::string& arg : c.args) args.push_back(WithGame(arg, scratch.game()));
 
-    const CliRun run = RunCli(scratch, args);
+    const ProgramRun run = RunCli(scratch, args);
     EXPECT_EQ(run.exit_code, c.exit_code);
     if (c.exit_code == 2) {
       EXPECT_THAT(run.err, StartsWith(c.err + usage_tail));
@@ -445,21 +397,21 @@ TEST(CliTest, CommandLineConventions) {
 
 TEST(CliTest, NoArgumentsHelpAndVersion) {
   Scratch scratch;
-  const CliRun bare = RunCli(scratch, {});
+  const ProgramRun bare = RunCli(scratch, {});
   EXPECT_EQ(bare.exit_code, 2);
   EXPECT_EQ(bare.out, "");
   EXPECT_THAT(bare.err, StartsWith("usage: tolvenek-cli "));
   EXPECT_THAT(bare.err, HasSubstr("\nTry 'tolvenek-cli --help' for more.\n"));
 
   for (const char* option : {"--help", "-h"}) {
-    const CliRun help = RunCli(scratch, {option});
+    const ProgramRun help = RunCli(scratch, {option});
     EXPECT_EQ(help.exit_code, 0) << option;
     EXPECT_THAT(help.out, StartsWith("usage: tolvenek-cli ")) << option;
     EXPECT_THAT(help.out, HasSubstr("\n      --output=NAME       the pack's file name")) << option;
     EXPECT_EQ(help.err, "") << option;
   }
   for (const char* option : {"--version", "-V"}) {
-    const CliRun version = RunCli(scratch, {option});
+    const ProgramRun version = RunCli(scratch, {option});
     EXPECT_EQ(version.exit_code, 0) << option;
     EXPECT_EQ(version.out, "tolvenek-cli 1.3\npacks' banner: Tolvenek v1.3 (2018.04.20)\n")
         << option;
@@ -478,7 +430,7 @@ TEST(CliTest, MissingCustomScriptSuggestsTheNearestNames) {
   };
   for (const auto& [name, suggestion] : cases) {
     SCOPED_TRACE(name);
-    const CliRun run =
+    const ProgramRun run =
         RunCli(scratch, {"--game-folder", scratch.game().string(), "--all", "--custom", name});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err, "tolvenek-cli: File not found: " +
@@ -519,7 +471,7 @@ TEST(CliTest, ListShowsTheCatalogueAndTheSortedScripts) {
   for (const char* name : {"Z.RMS", "_x.rms", "1.rms", "c d.rms", "notes.txt"}) {
     WriteBytes(scratch.game() / "random" / name, "");
   }
-  const CliRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--list"});
+  const ProgramRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--list"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
   // Piped: tab-separated fields, for cut and awk.
@@ -536,7 +488,7 @@ TEST(CliTest, ListShowsTheCatalogueAndTheSortedScripts) {
                                  "_x.rms\n1.rms\nA.rms\nb.rms\nc d.rms\nc.rms\nZ.RMS\n"));
 
   fs::remove_all(scratch.game() / "random");
-  const CliRun missing = RunCli(scratch, {"--game-folder", scratch.game().string(), "--list"});
+  const ProgramRun missing = RunCli(scratch, {"--game-folder", scratch.game().string(), "--list"});
   EXPECT_EQ(missing.exit_code, 0);
   EXPECT_EQ(missing.err,
             "tolvenek-cli: Warning: SWGB was not found. Please set the path manually\n");
@@ -580,7 +532,7 @@ TEST(CliTest, GoldenPacksOfTheSampleGame) {
     std::vector<std::string> args = {"--game-folder", scratch.game().string(), "--output",
                                      "golden.rms"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const CliRun run = RunCli(scratch, args);
+    const ProgramRun run = RunCli(scratch, args);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const std::string actual = ReadBytes(scratch.game() / "random/golden.rms");
     const fs::path golden = fs::path(TOLVENEK_GOLDEN_DIR) / c.file;

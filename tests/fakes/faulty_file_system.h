@@ -54,13 +54,6 @@ class FaultyFileSystem : public FileSystem {
   // writes), in call order.
   std::vector<std::string> calls;
 
-  // Calls whose line starts with `operation`.
-  size_t CountCalls(std::string_view operation) const {
-    return size_t(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
-      return call.compare(0, operation.size(), operation) == 0;
-    }));
-  }
-
   std::unique_ptr<ReadableFile> OpenForReading(const std::string& path, FsError* error) override {
     calls.push_back("OpenForReading " + path);
     if (Matches(path, faults.refuse_read)) {

@@ -32,13 +32,17 @@
 #include "app/generation_job.h"
 #include "base/status_record.h"
 #include "gamedata/catalogue.h"
-#include "gamedata/drs_writer.h"
 #include "install/custom_scripts.h"
 #include "pack/build_pack.h"
 #include "pack/pack_header.h"
 #include "pack/random_block.h"
-#include "tests/child_process.h"
 #include "tests/fakes/faulty_file_system.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/drs_writer.h"
+#include "tests/support/little_endian.h"
+#include "tests/support/run_program.h"
+#include "tests/support/snapshot.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvenek {
 namespace {
@@ -49,34 +53,6 @@ constexpr int kExitWritten = 0;
 constexpr int kExitFailed = 1;
 const std::string kOldPack = "/* the pack of an earlier run */\r\n";
 const std::string kLandResourcesText = "/* land resources */\r\ncreate_object ORE_MINE\r\n";
-
-std::string Word(uint32_t value) {
-  std::string out;
-  for (int shift = 0; shift < 32; shift += 8) out += char((value >> shift) & 0xFF);
-  return out;
-}
-
-uint32_t WordAt(const std::string& bytes, size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + i]);
-  return value;
-}
-
-void PutWordAt(std::string& bytes, size_t at, uint32_t value) { bytes.replace(at, 4, Word(value)); }
-
-// The file's bytes, "<folder>" or "<missing>".
-std::string ReadAll(const fs::path& path) {
-  std::error_code error;
-  if (fs::is_directory(path, error)) return "<folder>";
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 size_t Count(const std::string& text, const std::string& piece) {
   size_t count = 0;
@@ -137,34 +113,33 @@ constexpr int kSizeWord = 2;
 // A game folder below a fresh temporary root, with neighbours that a stray
 // write would change: a "random" folder and a file beside the game folder.
 class GameFolder {
+  TempFolder folder_{"tolvenek-faults"};  // made first, removed last
+
  public:
   GameFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tolvenek-faults-XXXXXX").string();
-    root = mkdtemp(pattern.data());
+    root = folder_.path();
     game = root / "game";
     random = game / "random";
-    WriteAll(game / "battlegrounds_x1.exe", "MZ");
-    WriteAll(game / "data" / "gamedata_x1.drs", BuildDrsArchive(GameEntries()));
-    WriteAll(random / "sample.rms", kOldPack);
-    WriteAll(root / "random" / "keep.rms", "a neighbour's script\r\n");
-    WriteAll(root / "keep.txt", "beside the game folder\r\n");
+    WriteBytes(game / "battlegrounds_x1.exe", "MZ");
+    WriteBytes(game / "data" / "gamedata_x1.drs", BuildDrsArchive(GameEntries()));
+    WriteBytes(random / "sample.rms", kOldPack);
+    WriteBytes(root / "random" / "keep.rms", "a neighbour's script\r\n");
+    WriteBytes(root / "keep.txt", "beside the game folder\r\n");
   }
 
   ~GameFolder() {
     for (const fs::path& path : immutable_) SetImmutable(path, false);
     for (const fs::path& path : mounts_) umount2(path.c_str(), MNT_DETACH);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 
   GameFolder(const GameFolder&) = delete;
   GameFolder& operator=(const GameFolder&) = delete;
 
   void Archive(const std::string& bytes) const {
-    WriteAll(game / "data" / "gamedata_x1.drs", bytes);
+    WriteBytes(game / "data" / "gamedata_x1.drs", bytes);
   }
   void Script(const std::string& name, const std::string& bytes) const {
-    WriteAll(random / name, bytes);
+    WriteBytes(random / name, bytes);
   }
 
   // Makes `path` immutable, which refuses writes even to root. False when the
@@ -180,12 +155,12 @@ class GameFolder {
   bool PutRandomFolderOnSmallDisk(size_t bytes) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(random)) {
-      files[entry.path().filename().string()] = ReadAll(entry.path());
+      files[entry.path().filename().string()] = ReadBytes(entry.path());
     }
     const std::string options = "size=" + std::to_string(bytes);
     if (mount("tolvenek-faults", random.c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
     mounts_.push_back(random);
-    for (const auto& [name, content] : files) WriteAll(random / name, content);
+    for (const auto& [name, content] : files) WriteBytes(random / name, content);
     return true;
   }
 
@@ -209,25 +184,6 @@ class GameFolder {
   std::vector<fs::path> mounts_;
 };
 
-// Everything below `root` by relative path: "<folder>" or the file's size and
-// a hash of its bytes.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string relative = entry.path().lexically_relative(root).string();
-    if (entry.is_symlink()) {
-      tree[relative] = "<link to " + fs::read_symlink(entry.path()).string() + ">";
-    } else if (entry.is_directory()) {
-      tree[relative] = "<folder>";
-    } else {
-      const std::string bytes = ReadAll(entry.path());
-      tree[relative] =
-          std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>()(bytes));
-    }
-  }
-  return tree;
-}
-
 struct Outcome {
   int exit_code = -1;
   std::string message;       // what the player is shown
@@ -248,22 +204,21 @@ std::string WithoutLastLineEnd(std::string text) {
 }
 
 Outcome RunCli(const std::vector<std::string>& args, const fs::path& cwd) {
-  std::string pattern = (fs::temp_directory_path() / "tolvenek-capture-XXXXXX").string();
-  const fs::path capture = mkdtemp(pattern.data());
+  std::vector<std::string> argv = {TOLVENEK_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const ProgramRun run = RunProgram(argv, cwd);
   Outcome outcome;
-  outcome.exit_code = WaitForProgram(StartCli(args, cwd, capture / "out", capture / "err"));
-  const std::string out = ReadAll(capture / "out");
+  outcome.exit_code = run.exit_code;
   // The player reads stdout's first line on success, stderr on failure; there
   // the dialog's text follows the program's name and is followed by the file
   // and the reason, which the end-to-end suite checks.
-  outcome.message = out.substr(0, out.find('\n'));
-  if (outcome.exit_code != kExitWritten) {
-    outcome.message = WithoutLastLineEnd(ReadAll(capture / "err"));
+  outcome.message = run.out.substr(0, run.out.find('\n'));
+  if (run.exit_code != kExitWritten) {
+    outcome.message = WithoutLastLineEnd(run.err);
     constexpr std::string_view kProgram = "tolvenek-cli: ";
     if (outcome.message.rfind(kProgram, 0) == 0) outcome.message.erase(0, kProgram.size());
     outcome.with_detail = true;
   }
-  fs::remove_all(capture);
   return outcome;
 }
 
@@ -664,7 +619,7 @@ const FaultCase kCases[] = {
      .setup =
          [](GameFolder& g) {
            fs::remove_all(g.random);
-           WriteAll(g.random, "not a folder");
+           WriteBytes(g.random, "not a folder");
            return true;
          },
      .message = "Cannot write file"},
@@ -756,8 +711,7 @@ Outcome RunInProcess(FaultyFileSystem& fs, const GameFolder& game, const FaultCa
     inputs.selection[size_t(row - rows.begin())] = true;
   }
   for (const std::string& name : c.custom) {
-    inputs.custom_names.insert(
-        inputs.custom_names.begin() + SortedInsertPosition(inputs.custom_names, name), name);
+    InsertSorted(inputs.custom_names, name);
   }
   inputs.output_name = c.output;
   const JobOutcome job = RunGenerationJob(fs, inputs);
@@ -772,7 +726,7 @@ TEST_P(FaultTable, ShowsItsMessageAndKeepsAllElse) {
   if (c.setup && !c.setup(game)) GTEST_SKIP() << "this machine cannot stage the case";
 
   const fs::path target = game.random / (c.target_file.empty() ? c.output : c.target_file);
-  const std::string target_before = ReadAll(target);
+  const std::string target_before = ReadBytes(target);
   const auto others = [&] {
     std::map<std::string, std::string> tree = Snapshot(game.root);
     tree.erase(target.lexically_relative(game.root).string());
@@ -795,7 +749,7 @@ TEST_P(FaultTable, ShowsItsMessageAndKeepsAllElse) {
     outcome.message.resize(c.message.size());
   }
   EXPECT_EQ(outcome.message, c.message);
-  const std::string target_after = ReadAll(target);
+  const std::string target_after = ReadBytes(target);
   if (c.target == Target::kKept) {
     EXPECT_EQ(target_after, target_before) << "the target changed";
   } else {
@@ -834,35 +788,46 @@ TEST(Interruption, AKilledRunLeavesTheOldPackOrTheNewOne) {
 
   std::vector<std::string> old_args = {"--game-folder", game.game.string(), "--map", "Desert"};
   ASSERT_EQ(RunCli(old_args, game.root).exit_code, kExitWritten);
-  const std::string old_pack = ReadAll(target);
+  const std::string old_pack = ReadBytes(target);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(RunCli(args, game.root).exit_code, kExitWritten);
   const auto full_run = std::chrono::steady_clock::now() - start;
-  const std::string new_pack = ReadAll(target);
+  const std::string new_pack = ReadBytes(target);
   ASSERT_NE(old_pack, new_pack);
 
   const fs::path null_device = "/dev/null";
+  const fs::path temp = game.random / kTempPackName;
   std::mt19937 random(std::random_device{}());
   const int64_t span =
       std::chrono::duration_cast<std::chrono::microseconds>(full_run).count() * 5 / 4;
   std::uniform_int_distribution<int64_t> moment(0, span);
+  // Even kills come at any moment of the run; odd ones once the temporary pack
+  // has appeared, so that some surely land while it is being written.
   int kept = 0, replaced = 0, while_writing = 0;
   for (int kill_number = 0; kill_number < 40; ++kill_number) {
-    WriteAll(target, old_pack);
-    fs::remove(game.random / kTempPackName);
-    const int64_t after = moment(random);
+    WriteBytes(target, old_pack);
+    fs::remove(temp);
+    const int64_t after = kill_number % 2 == 0 ? moment(random) : moment(random) / 20;
     const pid_t pid = StartCli(args, game.root, null_device, null_device);
+    if (kill_number % 2 == 1) {
+      const auto give_up =
+          std::chrono::steady_clock::now() + 4 * full_run + std::chrono::seconds(1);
+      while (!fs::exists(temp) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(after));
     kill(pid, SIGKILL);
     WaitForProgram(pid);
-    const std::string now = ReadAll(target);
+    const std::string now = ReadBytes(target);
     ASSERT_TRUE(now == old_pack || now == new_pack)
         << "kill " << kill_number << " after " << after << " us left " << now.size() << " bytes";
     now == old_pack ? ++kept : ++replaced;
-    if (now == old_pack && fs::exists(game.random / kTempPackName)) ++while_writing;
+    if (now == old_pack && fs::exists(temp)) ++while_writing;
   }
   std::cout << "40 kills over " << span << " us: " << kept << " old (" << while_writing
             << " of them while the temporary pack was written), " << replaced << " new\n";
+  EXPECT_GT(while_writing, 0) << "no kill landed while the pack was written";
 }
 
 }  // namespace
