@@ -32,6 +32,7 @@ JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs) {
   outcome.failed = status.flag;
   if (status.flag) {
     outcome.message = std::string(status.Text());
+    outcome.detailed = DetailedStatus(status);
   } else {
     outcome.message = std::string(kScriptGenerated);
     outcome.written_path =

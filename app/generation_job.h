@@ -29,6 +29,7 @@ struct JobOutcome {
   bool failed = false;
   std::string message;       // the failure's text, or kScriptGenerated
   std::string written_path;  // on success: the pack, as the system spells it
+  std::string detailed;      // on failure: the text with its file and reason
 };
 
 // Loads the land-resources include and builds the pack. Safe on any thread.

@@ -11,26 +11,13 @@
 #include <string_view>
 
 #include "app/generation_job.h"
+#include "app/resource.h"
 #include "platform/dialog_window.h"
 #include "platform/file_system.h"
 #include "platform/folder_browser.h"
 #include "platform/registry.h"
 
 namespace tolvenek {
-
-// Control ids; app/win32/resource.h names the same ids for the resource
-// script (checked there at compile time). 1048, 1049 and 1051 are in
-// install/custom_scripts.h and install/folder_picker.h.
-constexpr int kGenerateButtonId = 1;
-constexpr int kExitButtonId = 2;
-constexpr int kCheckBlindRandomId = 1047;
-constexpr int kAddButtonId = 1050;
-constexpr int kOutputNameFieldId = 1052;
-constexpr int kBrowseButtonId = 1054;
-constexpr int kCheckLocaleId = 1055;
-// The map boxes of the two "Check/uncheck all" groups.
-constexpr int kBlindRandomFirst = 1001, kBlindRandomLast = 1023;
-constexpr int kLocaleFirst = 1024, kLocaleLast = 1042;
 
 inline constexpr std::string_view kGenerateCaption = "Generate script";
 inline constexpr std::string_view kGeneratingCaption = "Generating...";

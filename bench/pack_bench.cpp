@@ -27,8 +27,9 @@
 
 #include "app/generation_job.h"
 #include "gamedata/catalogue.h"
-#include "gamedata/drs_writer.h"
 #include "platform/file_system.h"
+#include "tests/support/drs_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -148,19 +149,8 @@ long CliPeakMemory(const fs::path& game, const std::vector<std::string>& customs
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
-  std::string pattern = (fs::temp_directory_path() / "tolvenek-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path game = pattern;
-  struct RemoveAtExit {
-    fs::path folder;
-    ~RemoveAtExit() {
-      std::error_code ignored;
-      fs::remove_all(folder, ignored);
-    }
-  } remove_at_exit{game};
+  const tolvenek::TempFolder folder("tolvenek-bench");
+  const fs::path game = folder.path();
   fs::create_directories(game / "data");
   fs::create_directories(game / "random");
 

@@ -116,6 +116,11 @@ size_t SortedInsertPosition(const std::vector<std::string>& list, std::string_vi
   return size_t(low);
 }
 
+void InsertSorted(std::vector<std::string>& list, std::string name) {
+  const size_t at = SortedInsertPosition(list, name);
+  list.insert(list.begin() + ptrdiff_t(at), std::move(name));
+}
+
 void RefillScriptChooser(DialogWindow& window, FileSystem& fs, std::string_view game_folder) {
   for (int count = window.ListCount(kScriptChooserId); count > 0; --count) {
     window.DeleteListString(kScriptChooserId, 0);

@@ -31,8 +31,9 @@ std::string WindowsNameProblem(std::string_view part) {
   std::string_view base = part.substr(0, part.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   const std::string lower = AsciiLowered(base);
-  const bool numbered = lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) &&
-                        lower[3] >= '1' && lower[3] <= '9';
+  const bool numbered = lower.size() == 4 &&
+                        (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
+                        lower[3] <= '9';
   if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul" || numbered) {
     return std::string(base) + " is a device name";
   }
@@ -47,28 +48,39 @@ bool IsOwnFileName(std::string_view name) {
   return EqualIgnoringCase(name, kTempPackName) || EqualIgnoringCase(name, kFolderLockName);
 }
 
-// Reads a custom script whole. "" on success, else the player's message.
-std::string ReadCustomScript(FileSystem& fs, const std::string& game_folder,
-                             const std::string& name, std::string* text) {
+// Reads a custom script whole. False with `status` set when it cannot.
+bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std::string& name,
+                      std::string* text, StatusRecord& status) {
   const std::string shown = "random\\" + name;
+  const std::string path = JoinPath(game_folder, shown);
+  const auto fail = [&](const std::string& message, std::string_view why) {
+    SetStatus(status, message, fs.DisplayPath(path), why);
+    return false;
+  };
   FsError error = FsError::kOk;
-  std::unique_ptr<ReadableFile> file = fs.OpenForReading(JoinPath(game_folder, shown), &error);
+  std::unique_ptr<ReadableFile> file = fs.OpenForReading(path, &error);
+  // A FIFO or a device is worth naming in the dialog's box too.
   if (!file && error == FsError::kNotRegular) {
-    return "Cannot open " + shown + ": " + std::string(DescribeFsError(error));
+    return fail("Cannot open " + shown + ": " + std::string(DescribeFsError(error)),
+                DescribeFsError(error));
   }
-  if (!file) return "Cannot open " + shown;
+  if (!file) return fail("Cannot open " + shown, DescribeFsError(error));
   const uint64_t size = file->Size();
   if (size > kMaxScriptSize) {
-    return "Cannot open " + shown + ": larger than " +
-           std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB";
+    return fail("Cannot open " + shown + ": larger than " +
+                    std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB",
+                "");
   }
   text->assign(static_cast<size_t>(size), '\0');  // std::bad_alloc ends the build
   size_t got = 0;
-  if (size > 0 &&
-      (file->ReadAt(0, size_t(size), text->data(), &got) != FsError::kOk || got != size)) {
-    return "Cannot read " + shown + " whole";
+  if (size > 0) {
+    error = file->ReadAt(0, size_t(size), text->data(), &got);
+    if (error != FsError::kOk || got != size) {
+      return fail("Cannot read " + shown + " whole",
+                  error != FsError::kOk ? DescribeFsError(error) : "the file shrank");
+    }
   }
-  return "";
+  return true;
 }
 
 std::string WriteFailure(FsError error) {
@@ -87,14 +99,14 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
   FsError error = FsError::kOk;
   std::unique_ptr<WritableFile> file = fs.CreateForWriting(temp, &error);
   if (!file) {
-    SetStatus(status, "Cannot write temp file");
+    SetStatus(status, "Cannot write temp file", fs.DisplayPath(temp), DescribeFsError(error));
     return false;
   }
   *temp_made = true;
   ByteSink out(file.get());
-  const auto fail = [&](std::string_view message) {
+  const auto write_failed = [&](FsError error) {
     file->Close();
-    SetStatus(status, message);
+    SetStatus(status, WriteFailure(error), fs.DisplayPath(temp), DescribeFsError(error));
     return false;
   };
 
@@ -102,7 +114,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
   for (const BuiltinMap& map : job.builtin) names.push_back(map.label);
   for (const std::string& name : job.custom_names) names.push_back(name);
   WritePackHeader(out, names);
-  if (out.Flush() != FsError::kOk) return fail(WriteFailure(out.error()));
+  if (out.Flush() != FsError::kOk) return write_failed(out.error());
 
   std::vector<MapSections> maps;
   maps.reserve(map_count);
@@ -116,8 +128,10 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
   }
   for (const std::string& name : job.custom_names) {
     std::string text;
-    std::string problem = ReadCustomScript(fs, job.game_folder, name, &text);
-    if (!problem.empty()) return fail(problem);
+    if (!ReadCustomScript(fs, job.game_folder, name, &text, status)) {
+      file->Close();
+      return false;
+    }
     maps.push_back(SplitMapScript(text));
   }
 
@@ -128,19 +142,22 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
   // The target is replaced only by a complete pack that is on the disk.
   if ((error = out.Flush()) != FsError::kOk || (error = file->Sync()) != FsError::kOk ||
       (error = file->Close()) != FsError::kOk) {
-    return fail(WriteFailure(error));
+    return write_failed(error);
   }
   file.reset();
   if ((error = fs.MoveFileOver(temp, target)) != FsError::kOk) {
     SetStatus(status,
-              "Cannot replace " + job.output_name + ": " + std::string(DescribeFsError(error)));
+              "Cannot replace " + job.output_name + ": " + std::string(DescribeFsError(error)),
+              fs.DisplayPath(target), DescribeFsError(error));
     return false;
   }
   *temp_made = false;
   // Until the folder is on the disk, a crash may bring the old file back.
   if ((error = fs.SyncFolder(random_folder)) != FsError::kOk) {
-    SetStatus(status, "Cannot make sure random\\" + job.output_name +
-                          " is on the disk: " + std::string(DescribeFsError(error)));
+    SetStatus(status,
+              "Cannot make sure random\\" + job.output_name +
+                  " is on the disk: " + std::string(DescribeFsError(error)),
+              fs.DisplayPath(random_folder), DescribeFsError(error));
     return false;
   }
   return true;
@@ -191,8 +208,8 @@ bool IsPlayersOwnFile(FileSystem& fs, const std::string& target) {
   if (file->Size() == 0) return false;
   std::string start(kPackBannerStart.size(), '\0');
   size_t got = 0;
-  return file->ReadAt(0, start.size(), start.data(), &got) != FsError::kOk ||
-         got != start.size() || start != kPackBannerStart;
+  return file->ReadAt(0, start.size(), start.data(), &got) != FsError::kOk || got != start.size() ||
+         start != kPackBannerStart;
 }
 
 std::string NotAPackMessage(std::string_view output_name) {
@@ -218,29 +235,36 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status) {
   // Nothing may be created outside the game folder, so a missing random folder
   // ends the build before any file is touched.
   const std::string random_folder = JoinPath(job.game_folder, "random");
-  if (job.output_name.empty() || !fs.IsFolder(random_folder)) {
-    return SetStatus(status, "Cannot write file");
+  if (!fs.IsFolder(random_folder)) {
+    return SetStatus(status, "Cannot write file", fs.DisplayPath(random_folder),
+                     "no random folder");
+  }
+  if (job.output_name.empty()) {
+    return SetStatus(status, "Cannot write file", fs.DisplayPath(random_folder), "no file name");
   }
   // One run at a time: the temporary name, the target's check and its
   // replacement belong to the holder of the lock alone.
   FsError error = FsError::kOk;
   const std::unique_ptr<FolderLock> lock = fs.LockFolder(random_folder, &error);
   if (!lock) {
-    return SetStatus(status, error == FsError::kBusy ? std::string(kAnotherRunIsWriting)
-                                                     : "Cannot lock the random folder: " +
-                                                           std::string(DescribeFsError(error)));
+    return SetStatus(status,
+                     error == FsError::kBusy
+                         ? std::string(kAnotherRunIsWriting)
+                         : "Cannot lock the random folder: " + std::string(DescribeFsError(error)),
+                     fs.DisplayPath(random_folder));
   }
   const std::string shown = "random\\" + job.output_name;
   const std::string target = JoinPath(random_folder, job.output_name);
   bool exists = false;
   if ((error = fs.ProbeWritable(target, &exists)) != FsError::kOk) {
-    return SetStatus(status, error == FsError::kNotRegular
-                                 ? "Cannot write " + shown + ": " +
-                                       std::string(DescribeFsError(error))
-                                 : std::string("Cannot write file"));
+    return SetStatus(status,
+                     error == FsError::kNotRegular
+                         ? "Cannot write " + shown + ": " + std::string(DescribeFsError(error))
+                         : std::string("Cannot write file"),
+                     fs.DisplayPath(target), DescribeFsError(error));
   }
   if (exists && !job.replace_any && IsPlayersOwnFile(fs, target)) {
-    return SetStatus(status, NotAPackMessage(job.output_name));
+    return SetStatus(status, NotAPackMessage(job.output_name), fs.DisplayPath(target));
   }
 
   bool temp_made = false;

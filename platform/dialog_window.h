@@ -25,7 +25,6 @@ class DialogWindow {
   virtual void SetChecked(int id, bool checked) = 0;
 
   virtual void EnableItem(int id, bool enabled) = 0;
-  virtual bool IsItemEnabled(int id) = 0;
 
   // The string lists of the chooser (1049) and the Custom script list (1048).
   // Both are sorted controls: AddListString puts the text at its sorted place.

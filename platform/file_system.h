@@ -124,12 +124,13 @@ inline constexpr std::string_view kFolderLockName = "ZOQ_TMP_LOCK.tmp";
 // already ends in a separator).
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// The names between the separators of `path` ('\\' and '/'), empty ones left
+// out: "C:\\a//b\\" gives "C:", "a", "b".
+std::vector<std::string_view> PathParts(std::string_view path);
+
 // True when `path` is relative and never climbs: no drive, no leading
 // separator, no "." or ".." part. Such a path stays inside its base folder.
 bool StaysInsideFolder(std::string_view path);
-
-// True when `path` is absolute: "X:\...", "\\server\..." or "/...".
-bool IsAbsolutePath(std::string_view path);
 
 // The real file system of the platform the program runs on.
 FileSystem& SystemFileSystem();

@@ -14,6 +14,7 @@
 
 #include "base/letter_case.h"
 #include "platform/file_system.h"
+#include "platform/wine_prefix.h"
 
 namespace tolvenek {
 
@@ -71,12 +72,6 @@ std::string MatchInFolder(const std::string& folder, const std::string& name) {
   return best.empty() ? name : best;
 }
 
-std::string WinePrefix() {
-  if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.wine";
-}
-
 // The POSIX path for one of ours.
 std::string NativePath(const std::string& path) {
   std::string rest = path;
@@ -89,13 +84,8 @@ std::string NativePath(const std::string& path) {
   } else if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) {
     resolved = "/";
   }
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find_first_of("\\/", start);
-    if (end == std::string::npos) end = rest.size();
-    const std::string part = rest.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
+  for (const std::string_view part_view : PathParts(rest)) {
+    const std::string part(part_view);
     std::string candidate = resolved;
     if (!candidate.empty() && candidate.back() != '/') candidate += '/';
     if (part != "." && part != ".." && !Exists(candidate + part)) {
@@ -246,8 +236,7 @@ class PosixFileSystem : public FileSystem {
         return nullptr;
       }
     }
-    const int fd =
-        open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       *error = Failure(native, errno);
       return nullptr;
@@ -263,7 +252,8 @@ class PosixFileSystem : public FileSystem {
     if (stat(native_to.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
       chmod(native_from.c_str(), info.st_mode & 07777);
     }
-    return rename(native_from.c_str(), native_to.c_str()) == 0 ? FsError::kOk : FromErrno(errno);
+    return rename(native_from.c_str(), native_to.c_str()) == 0 ? FsError::kOk
+                                                               : Failure(native_to, errno);
   }
 
   FsError SyncFolder(const std::string& folder) override {

@@ -207,9 +207,9 @@ class Win32FileSystem : public FileSystem {
     const std::string name = JoinPath(folder, kFolderLockName);
     // No sharing: a second run's open fails until this handle closes, which
     // the system does for a killed process too; the file then goes.
-    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
-                                      nullptr);
+    const HANDLE handle =
+        CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       // Access denied on a lock file that is there: it is being deleted by the

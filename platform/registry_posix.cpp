@@ -6,6 +6,7 @@
 
 #include "base/letter_case.h"
 #include "platform/registry.h"
+#include "platform/wine_prefix.h"
 
 namespace tolvenek {
 
@@ -52,11 +53,7 @@ std::string FindValue(const std::string& registry, const std::string& key) {
 class WineRegistry : public GameRegistry {
  public:
   std::string ReadGamePath() override {
-    const char* prefix = std::getenv("WINEPREFIX");
-    const char* home = std::getenv("HOME");
-    const std::string folder =
-        prefix && *prefix ? prefix : std::string(home ? home : "") + "/.wine";
-    std::ifstream file(folder + "/system.reg", std::ios::binary);
+    std::ifstream file(WinePrefix() + "/system.reg", std::ios::binary);
     if (!file) return "";
     std::ostringstream text;
     text << file.rdbuf();

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "gamedata/drs_writer.h"
 #include "pack/pack_header.h"
-#include "test_folder.h"
+#include "tests/support/drs_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvenek {
 namespace {
@@ -37,7 +37,7 @@ class BuildPackTest : public ::testing::Test {
     return status.flag ? std::string(status.Text()) : "";
   }
 
-  TestFolder game_;
+  TempFolder game_;
 };
 
 TEST_F(BuildPackTest, WritesThePackAndReplacesAnOldOneWhole) {
@@ -203,7 +203,7 @@ TEST_F(BuildPackTest, RefusesBadChoicesBeforeTouchingAnything) {
   }
   // 24 characters is the longest name taken; names close to the refused ones
   // are fine.
-  for (const std::string name :
+  for (const std::string& name :
        {name24 + ".rms", std::string("CONSOLE.rms"), std::string("COM10"), std::string("a~1.rms"),
         std::string(".rms"), std::string("con-2.rms")}) {
     EXPECT_EQ(Build({kDesert}, {}, name), "") << name;

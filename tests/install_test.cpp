@@ -8,13 +8,13 @@
 #include "install/game_folder.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
-#include "test_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvenek {
 namespace {
 
 TEST(PosixFileSystem, FindsGameFilesWhateverTheirCase) {
-  TestFolder game;
+  TempFolder game;
   game.Write("Random/Big Map.RMS", "map");
   game.Write("DATA/GameData_X1.DRS", "drs");
   FileSystem& fs = SystemFileSystem();
@@ -35,7 +35,7 @@ TEST(PosixFileSystem, FindsGameFilesWhateverTheirCase) {
 }
 
 TEST(PosixFileSystem, ProbeNeitherCreatesNorEmptiesAFile) {
-  TestFolder folder;
+  TempFolder folder;
   folder.Write("pack.rms", "old");
   bool exists = false;
   EXPECT_EQ(SystemFileSystem().ProbeWritable(folder / "pack.rms", &exists), FsError::kOk);
@@ -47,7 +47,7 @@ TEST(PosixFileSystem, ProbeNeitherCreatesNorEmptiesAFile) {
 }
 
 TEST(ListCustomScripts, ListsRmsFilesAndWarnsWithoutARandomFolder) {
-  TestFolder game;
+  TempFolder game;
   for (const char* name : {"c.rms", "a.RMS", "b.txt", "folder.rms/x"}) {
     game.Write(std::string("random/") + name, "");
   }
@@ -63,7 +63,7 @@ TEST(ListCustomScripts, ListsRmsFilesAndWarnsWithoutARandomFolder) {
 }
 
 TEST(CustomScriptExists, LooksOnlyInsideTheRandomFolder) {
-  TestFolder game;
+  TempFolder game;
   game.Write("random/sub/x.rms", "");
   game.Write("random/a.rms", "");
   game.Write("outside.rms", "");
@@ -109,7 +109,7 @@ class WinePrefixTest : public ::testing::Test {
     unsetenv("WINEPREFIX");
     SystemFileSystem().SetCurrentFolder(start_);
   }
-  TestFolder prefix_;
+  TempFolder prefix_;
   std::string start_ = SystemFileSystem().CurrentFolder();
 };
 

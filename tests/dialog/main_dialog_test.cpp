@@ -12,11 +12,11 @@
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_seams.h"
 #include "gamedata/drs_archive.h"
-#include "gamedata/drs_writer.h"
 #include "install/custom_scripts.h"
 #include "install/game_folder.h"
 #include "pack/build_pack.h"
 #include "pack/pack_header.h"
+#include "tests/support/drs_writer.h"
 
 namespace tolvenek {
 namespace {
@@ -412,7 +412,7 @@ TEST_F(MainDialogTest, GenerateReplacesPacksOfOursAndEmptyFilesWithoutAsking) {
     Click(1);
     ASSERT_FALSE(jobs.started.empty()) << name;
     EXPECT_FALSE(jobs.started.back().replace_any) << name;
-    dialog.FinishJob(JobOutcome{false, "Script generated", ""});
+    dialog.FinishJob(JobOutcome{false, "Script generated", "", ""});
   }
   for (const auto& message : window.messages) EXPECT_EQ(message.text, "Script generated");
 }
@@ -648,7 +648,7 @@ TEST_F(MainDialogTest, ExitAbandonsARunningJobAndIgnoresItsLateOutcome) {
   Click(1);
   Click(2);
   EXPECT_EQ(jobs.abandoned, 1);
-  dialog.FinishJob(JobOutcome{true, "Cannot write file", ""});
+  dialog.FinishJob(JobOutcome{true, "Cannot write file", "", ""});
   EXPECT_TRUE(window.messages.empty());  // and no box after the end (the fake checks)
 }
 

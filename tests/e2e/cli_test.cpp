@@ -1,6 +1,8 @@
 // tolvenek-cli run as a player runs it: on game folders made on disk, checking
 // the bytes written, the messages, the exit codes and what is left on disk.
+#include <pty.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,8 +16,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "gamedata/drs_writer.h"
-#include "tests/child_process.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/drs_writer.h"
+#include "tests/support/run_program.h"
+#include "tests/support/snapshot.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvenek {
 namespace {
@@ -24,79 +29,26 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A scratch folder: the game folder is <root>/game, the program's output goes
-// beside it, so a snapshot of the root shows anything written above the game.
+// A scratch folder: the game folder is <root>/game, so a snapshot of the root
+// shows anything written above the game.
 class Scratch {
  public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "tolvenek-e2e-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
-    fs::create_directory(game());
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
+  Scratch() : root_("tolvenek-e2e") { fs::create_directory(game()); }
 
-  fs::path root() const { return root_; }
-  fs::path game() const { return root_ / "game"; }
+  fs::path root() const { return root_.path(); }
+  fs::path game() const { return root() / "game"; }
 
  private:
-  fs::path root_;
-};
-
-struct CliRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
+  TempFolder root_;
 };
 
 // Runs the program with `args` in `folder`, with a Wine prefix that holds no
 // game, so detection can only find what the test put there.
-CliRun RunCli(const Scratch& scratch, const std::vector<std::string>& args,
-              const fs::path& folder = {}) {
-  const fs::path out_path =
-      scratch.root().parent_path() / (scratch.root().filename().string() + ".out");
-  const fs::path err_path =
-      scratch.root().parent_path() / (scratch.root().filename().string() + ".err");
-  const std::string wine_prefix = (scratch.root().parent_path() / "tolvenek-e2e-no-wine").string();
+ProgramRun RunCli(const Scratch& scratch, const std::vector<std::string>& args,
+                  const fs::path& folder = {}) {
   std::vector<std::string> argv = {TOLVENEK_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
-  CliRun run;
-  run.exit_code =
-      WaitForProgram(StartProgram(argv, folder, out_path, err_path, {{"WINEPREFIX", wine_prefix}}));
-  run.out = ReadBytes(out_path);
-  run.err = ReadBytes(err_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return run;
-}
-
-// Every file below `folder` with its bytes, and every folder (as "name/").
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).string();
-    if (entry.is_directory()) {
-      files[name + "/"] = "";
-    } else {
-      files[name] = ReadBytes(entry.path());
-    }
-  }
-  return files;
+  return RunProgram(argv, folder, {{"WINEPREFIX", (scratch.root() / "no-wine").string()}});
 }
 
 // The tiny game of most tests: two built-in maps and three custom scripts.
@@ -159,7 +111,7 @@ TEST(CliTest, WritesThePackAndReplacesAnOlderOneWhole) {
   MakeTinyGame(scratch.game());
   WriteBytes(scratch.game() / "random/sample.rms", kOldPack + std::string(20000, 'x'));
 
-  const CliRun run = RunCli(
+  const ProgramRun run = RunCli(
       scratch, {"--game-folder", scratch.game().string(), "--custom", "c.rms", "--map", "desert"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "Script generated\n" + (scratch.game() / "random/sample.rms").string() + "\n");
@@ -171,7 +123,7 @@ TEST(CliTest, WritesThePackAndReplacesAnOlderOneWhole) {
 TEST(CliTest, FindsTheGameInTheCurrentFolderWithoutGameFolder) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
-  const CliRun run = RunCli(scratch, {"--map", "Desert", "--custom", "c.rms"}, scratch.game());
+  const ProgramRun run = RunCli(scratch, {"--map", "Desert", "--custom", "c.rms"}, scratch.game());
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ReadBytes(scratch.game() / "random/sample.rms"), ExpectedDesertAndC());
 }
@@ -191,8 +143,8 @@ TEST(CliTest, FindsGameFilesWhateverTheirLetterCase) {
     WriteBytes(scratch.game() / layout.random / "Sample.RMS", kOldPack);
     auto expected_files = Snapshot(scratch.root());
 
-    const CliRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert",
-                                        "--custom", "c.rms"});
+    const ProgramRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--map",
+                                            "Desert", "--custom", "c.rms"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     expected_files["game/" + layout.random + "/Sample.RMS"] = ExpectedDesertAndC();
     EXPECT_EQ(Snapshot(scratch.root()), expected_files);
@@ -204,7 +156,7 @@ TEST(CliTest, FindsGameFilesWhateverTheirLetterCase) {
 TEST(CliTest, CustomScriptsTakeTheSortedListOrderAndKeepDuplicates) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
-  const CliRun run =
+  const ProgramRun run =
       RunCli(scratch, {"--game-folder", scratch.game().string(), "--custom", "b.rms", "--custom",
                        "c.rms", "--custom", "A.rms", "--custom", "b.rms", "--map", "Kashyyyk"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -220,41 +172,62 @@ TEST(CliTest, CustomScriptsTakeTheSortedListOrderAndKeepDuplicates) {
 struct FailureCase {
   std::string name;
   std::vector<std::string> args;  // after --game-folder
-  std::string message;            // the whole of standard error, without its line end
+  std::string message;  // the whole of standard error, without its line end; {game} for the folder
 };
 
-// Job failures: exit 1, the reason alone on standard error, and the game
-// folder exactly as it was, an existing pack included.
+std::string WithGame(std::string text, const fs::path& game) {
+  for (size_t at; (at = text.find("{game}")) != std::string::npos;) {
+    text.replace(at, 6, game.string());
+  }
+  return text;
+}
+
+// Job failures: exit 1, the dialog's text after the program's name with the
+// file and the reason, and the game folder exactly as it was, an existing pack
+// included.
 TEST(CliTest, JobFailuresLeaveEverythingAsItWas) {
   const std::string name24 = "twenty-four-chars-ok.rms";
   ASSERT_EQ(name24.size(), 24u);
   const std::vector<FailureCase> cases = {
-      {"empty pool", {}, "Select at least one map"},
-      {"empty pool before the name", {"--output", "x" + name24}, "Select at least one map"},
+      {"empty pool", {}, "tolvenek-cli: Select at least one map"},
+      {"empty pool before the name",
+       {"--output", "x" + name24},
+       "tolvenek-cli: Select at least one map"},
       {"name of 25 characters",
        {"--map", "Desert", "--output", "x" + name24},
-       "File name exceeds 20 characters"},
-      {"empty name", {"--map", "Desert", "--output", ""}, "Cannot write file"},
+       "tolvenek-cli: File name exceeds 20 characters"},
+      {"empty name",
+       {"--map", "Desert", "--output="},
+       "tolvenek-cli: Cannot write file: {game}/random: no file name"},
+      {"a folder at the pack's name",
+       {"--map", "Desert", "--output", "sub"},
+       "tolvenek-cli: Cannot write file: {game}/random/sub: it is a folder"},
       {"missing custom script",
        {"--map", "Desert", "--custom", "nope.rms"},
-       "File not found: random\\nope.rms"},
+       "tolvenek-cli: File not found: {game}/random/nope.rms"},
+      {"custom script without its extension",
+       {"--map", "Desert", "--custom", "C"},
+       "tolvenek-cli: File not found: {game}/random/C; did you mean \"c.rms\", \"A.rms\", "
+       "\"b.rms\"?"},
       {"map the archive lacks",
        {"--map", "Desert", "--map", "WaterMass"},
-       "gamedata_x1.drs has no resource 54202. Make sure game path is correct"},
+       "tolvenek-cli: gamedata_x1.drs has no resource 54202. Make sure game path is correct: "
+       "{game}/data/gamedata_x1.drs"},
   };
   for (const std::string& name : {std::string("sample.rms"), std::string()}) {
     for (const FailureCase& c : cases) {
       SCOPED_TRACE(c.name + (name.empty() ? ", no pack before" : ", a pack before"));
       Scratch scratch;
       MakeTinyGame(scratch.game());
+      fs::create_directory(scratch.game() / "random/sub");
       if (!name.empty()) WriteBytes(scratch.game() / "random" / name, kOldPack);
       const auto before = Snapshot(scratch.root());
       std::vector<std::string> args = {"--game-folder", scratch.game().string()};
       args.insert(args.end(), c.args.begin(), c.args.end());
 
-      const CliRun run = RunCli(scratch, args);
+      const ProgramRun run = RunCli(scratch, args);
       EXPECT_EQ(run.exit_code, 1);
-      EXPECT_EQ(run.err, c.message + "\n");
+      EXPECT_EQ(run.err, WithGame(c.message, scratch.game()) + "\n");
       EXPECT_EQ(run.out, "");
       // Not even the temporary file stays behind.
       EXPECT_EQ(Snapshot(scratch.root()), before);
@@ -284,14 +257,14 @@ TEST(CliTest, OutputNameChecks) {
     MakeTinyGame(scratch.game());
     fs::create_directory(scratch.game() / "random/sub");
     const auto before = Snapshot(scratch.root());
-    const CliRun run = RunCli(
+    const ProgramRun run = RunCli(
         scratch, {"--game-folder", scratch.game().string(), "--map", "Kashyyyk", "--output", name});
     if (message.empty()) {
       EXPECT_EQ(run.exit_code, 0) << run.err;
       EXPECT_THAT(ReadBytes(scratch.game() / "random" / name), StartsWith("/* This script"));
     } else {
       EXPECT_EQ(run.exit_code, 1);
-      EXPECT_EQ(run.err, message + "\n");
+      EXPECT_EQ(run.err, "tolvenek-cli: " + message + "\n");
       EXPECT_EQ(Snapshot(scratch.root()), before);
     }
   }
@@ -302,9 +275,11 @@ TEST(CliTest, MissingRandomFolderTouchesNothing) {
   MakeTinyGame(scratch.game());
   fs::remove_all(scratch.game() / "random");
   const auto before = Snapshot(scratch.root());
-  const CliRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert"});
+  const ProgramRun run =
+      RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "Cannot write file\n");
+  EXPECT_EQ(run.err, "tolvenek-cli: Cannot write file: " + scratch.game().string() +
+                         "/random: no random folder\n");
   EXPECT_EQ(Snapshot(scratch.root()), before);
 }
 
@@ -312,9 +287,11 @@ TEST(CliTest, MissingArchiveIsReported) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
   fs::remove(scratch.game() / "data/gamedata_x1.drs");
-  const CliRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert"});
+  const ProgramRun run =
+      RunCli(scratch, {"--game-folder", scratch.game().string(), "--map", "Desert"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "Cannot open gamedata_x1.drs. Make sure game path is correct\n");
+  EXPECT_EQ(run.err, "tolvenek-cli: Cannot open gamedata_x1.drs. Make sure game path is correct: " +
+                         scratch.game().string() + "/data/gamedata_x1.drs: file not found\n");
   EXPECT_FALSE(fs::exists(scratch.game() / "random/sample.rms"));
 }
 
@@ -324,7 +301,7 @@ TEST(CliTest, UsageErrors) {
       {{"--map", "Tatoine"}, "no built-in map \"Tatoine\"; closest: \"Tatooine\", "},
       {{"--group", "Space"}, "no group \"Space\""},
       {{"--output"}, "--output needs a value"},
-      {{"--frobnicate"}, "unknown argument \"--frobnicate\""},
+      {{"--frobnicate"}, "unknown option \"--frobnicate\""},
   };
   for (const auto& [args, problem] : cases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
@@ -333,12 +310,160 @@ TEST(CliTest, UsageErrors) {
     const auto before = Snapshot(scratch.root());
     std::vector<std::string> all = {"--game-folder", scratch.game().string()};
     all.insert(all.end(), args.begin(), args.end());
-    const CliRun run = RunCli(scratch, all);
+    const ProgramRun run = RunCli(scratch, all);
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_THAT(run.err, StartsWith("tolvenek-cli: " + problem));
     EXPECT_THAT(run.err, HasSubstr("\nusage: tolvenek-cli "));
     EXPECT_EQ(Snapshot(scratch.root()), before);
   }
+}
+
+// The command line's habits, each case with its exit code, its standard error
+// (whole, "" for none) and, when it writes, the pack's name.
+TEST(CliTest, CommandLineConventions) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;  // {game} for the game folder
+    int exit_code;
+    std::string err;
+    std::string pack;  // the file written in the random folder, or ""
+  };
+  const std::string usage_tail = "\nusage: tolvenek-cli ";
+  const std::vector<Case> cases = {
+      {"every value after =",
+       {"--game-folder={game}", "--map=desert", "--custom=c.rms", "--output=x.rms"},
+       0,
+       "",
+       "x.rms"},
+      {"values as the next argument",
+       {"--game-folder", "{game}", "--map", "Desert", "--custom", "c.rms", "--output", "y.rms"},
+       0,
+       "",
+       "y.rms"},
+      {"a value that looks like an option after --",
+       {"--game-folder={game}", "--map=Desert", "--custom=c.rms", "--output", "--", "-z.rms"},
+       0,
+       "",
+       "-z.rms"},
+      {"a value that looks like an option after =",
+       {"--game-folder={game}", "--map=Desert", "--custom=c.rms", "--output=--list"},
+       0,
+       "",
+       "--list"},
+      {"a value that looks like an option, bare",
+       {"--game-folder={game}", "--map=Desert", "--output", "--list"},
+       2,
+       "tolvenek-cli: --output needs a value (one that starts with '-' as --output=NAME)",
+       ""},
+      {"a value missing at the end", {"--map"}, 2, "tolvenek-cli: --map needs a value", ""},
+      {"a value given to a switch", {"--all=yes"}, 2, "tolvenek-cli: --all takes no value", ""},
+      {"an operand", {"Desert"}, 2, "tolvenek-cli: unexpected argument \"Desert\"", ""},
+      {"an option after --",
+       {"--game-folder={game}", "--map=Desert", "--", "--all"},
+       2,
+       "tolvenek-cli: unexpected argument \"--all\"",
+       ""},
+      {"--list with a pack option",
+       {"--game-folder={game}", "--list", "--output=x.rms"},
+       2,
+       "tolvenek-cli: --list cannot be combined with --output",
+       ""},
+      {"a pack option with --list",
+       {"--map=Desert", "--list"},
+       2,
+       "tolvenek-cli: --list cannot be combined with --map",
+       ""},
+      {"an unknown short option", {"-x"}, 2, "tolvenek-cli: unknown option \"-x\"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    MakeTinyGame(scratch.game());
+    auto expected_files = Snapshot(scratch.root());
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(WithGame(arg, scratch.game()));
+
+    const ProgramRun run = RunCli(scratch, args);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    if (c.exit_code == 2) {
+      EXPECT_THAT(run.err, StartsWith(c.err + usage_tail));
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_EQ(run.err, c.err);
+    }
+    if (!c.pack.empty()) expected_files["game/random/" + c.pack] = ExpectedDesertAndC();
+    EXPECT_EQ(Snapshot(scratch.root()), expected_files);
+  }
+}
+
+TEST(CliTest, NoArgumentsHelpAndVersion) {
+  Scratch scratch;
+  const ProgramRun bare = RunCli(scratch, {});
+  EXPECT_EQ(bare.exit_code, 2);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_THAT(bare.err, StartsWith("usage: tolvenek-cli "));
+  EXPECT_THAT(bare.err, HasSubstr("\nTry 'tolvenek-cli --help' for more.\n"));
+
+  for (const char* option : {"--help", "-h"}) {
+    const ProgramRun help = RunCli(scratch, {option});
+    EXPECT_EQ(help.exit_code, 0) << option;
+    EXPECT_THAT(help.out, StartsWith("usage: tolvenek-cli ")) << option;
+    EXPECT_THAT(help.out, HasSubstr("\n      --output=NAME       the pack's file name")) << option;
+    EXPECT_EQ(help.err, "") << option;
+  }
+  for (const char* option : {"--version", "-V"}) {
+    const ProgramRun version = RunCli(scratch, {option});
+    EXPECT_EQ(version.exit_code, 0) << option;
+    EXPECT_EQ(version.out, "tolvenek-cli 1.3\npacks' banner: Tolvenek v1.3 (2018.04.20)\n")
+        << option;
+  }
+}
+
+// A custom script named without its extension, or misspelt, gets the nearest
+// names of the random folder.
+TEST(CliTest, MissingCustomScriptSuggestsTheNearestNames) {
+  Scratch scratch;
+  fs::copy(TOLVENEK_SAMPLE_GAME, scratch.game(), fs::copy_options::recursive);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Crater Lakes", "; did you mean \"Crater Lakes.rms\"?"},
+      {"frozen moon.rms", "; did you mean \"Frozen_Moon.rms\"?"},
+      {"nothing like it.rms", ""},
+  };
+  for (const auto& [name, suggestion] : cases) {
+    SCOPED_TRACE(name);
+    const ProgramRun run =
+        RunCli(scratch, {"--game-folder", scratch.game().string(), "--all", "--custom", name});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "tolvenek-cli: File not found: " +
+                           (scratch.game() / "random" / name).string() + suggestion + "\n");
+  }
+}
+
+// On a terminal the list stands in columns; the program sees one through a
+// pseudo-terminal here.
+TEST(CliTest, ListLinesUpItsColumnsOnATerminal) {
+  Scratch scratch;
+  MakeTinyGame(scratch.game());
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(slave, 1);
+    close(master);
+    execl(TOLVENEK_CLI, TOLVENEK_CLI, "--game-folder", scratch.game().c_str(), "--list", nullptr);
+    _exit(127);
+  }
+  close(slave);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
+  close(master);
+  EXPECT_EQ(WaitForProgram(pid), 0);
+  // The terminal turns line ends into CR LF.
+  EXPECT_THAT(out, HasSubstr("\r\n  Blind Random      Desert                 54201\r\n"));
+  EXPECT_THAT(out, HasSubstr("\r\n  Star Wars Locale  Tatooine (Episode II)  55019\r\n"));
+  EXPECT_THAT(out, HasSubstr(":\r\n  A.rms\r\n  b.rms\r\n"));
 }
 
 TEST(CliTest, ListShowsTheCatalogueAndTheSortedScripts) {
@@ -347,26 +472,27 @@ TEST(CliTest, ListShowsTheCatalogueAndTheSortedScripts) {
   for (const char* name : {"Z.RMS", "_x.rms", "1.rms", "c d.rms", "notes.txt"}) {
     WriteBytes(scratch.game() / "random" / name, "");
   }
-  const CliRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--list"});
+  const ProgramRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--list"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
+  // Piped: tab-separated fields, for cut and awk.
   EXPECT_THAT(run.out, StartsWith("Built-in maps (group, label, resource id):\n"
-                                  "  Blind Random\tDesert\t54201\n"
-                                  "  Blind Random\tWaterMass\t54202\n"));
-  EXPECT_THAT(run.out, HasSubstr("  Blind Random\tTeam Space Satellites\t54228\n"
-                                 "  Star Wars Locale\tKashyyyk\t55001\n"));
+                                  "Blind Random\tDesert\t54201\n"
+                                  "Blind Random\tWaterMass\t54202\n"));
+  EXPECT_THAT(run.out, HasSubstr("Blind Random\tTeam Space Satellites\t54228\n"
+                                 "Star Wars Locale\tKashyyyk\t55001\n"));
   // Punctuation before digits before letters, letter case ignored.
-  EXPECT_THAT(run.out, HasSubstr("  Miscellaneous\tRaiders\t54227\n"
+  EXPECT_THAT(run.out, HasSubstr("Miscellaneous\tRaiders\t54227\n"
                                  "Custom scripts in " +
                                  (scratch.game() / "random").string() +
                                  ":\n"
-                                 "  _x.rms\n  1.rms\n  A.rms\n  b.rms\n  c d.rms\n  c.rms\n"
-                                 "  Z.RMS\n"));
+                                 "_x.rms\n1.rms\nA.rms\nb.rms\nc d.rms\nc.rms\nZ.RMS\n"));
 
   fs::remove_all(scratch.game() / "random");
-  const CliRun missing = RunCli(scratch, {"--game-folder", scratch.game().string(), "--list"});
+  const ProgramRun missing = RunCli(scratch, {"--game-folder", scratch.game().string(), "--list"});
   EXPECT_EQ(missing.exit_code, 0);
-  EXPECT_EQ(missing.err, "Warning: SWGB was not found. Please set the path manually\n");
+  EXPECT_EQ(missing.err,
+            "tolvenek-cli: Warning: SWGB was not found. Please set the path manually\n");
 }
 
 // Whole packs over the sample game, against files checked by hand. With
@@ -407,7 +533,7 @@ TEST(CliTest, GoldenPacksOfTheSampleGame) {
     std::vector<std::string> args = {"--game-folder", scratch.game().string(), "--output",
                                      "golden.rms"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const CliRun run = RunCli(scratch, args);
+    const ProgramRun run = RunCli(scratch, args);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const std::string actual = ReadBytes(scratch.game() / "random/golden.rms");
     const fs::path golden = fs::path(TOLVENEK_GOLDEN_DIR) / c.file;

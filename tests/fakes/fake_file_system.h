@@ -236,18 +236,13 @@ class FakeFileSystem : public FileSystem {
     } else {
       parts = current_;
     }
-    size_t start = 0;
-    while (start <= rest.size()) {
-      size_t end = rest.find_first_of("\\/", start);
-      if (end == std::string_view::npos) end = rest.size();
-      const std::string part(rest.substr(start, end - start));
-      start = end + 1;
-      if (part.empty() || part == ".") continue;
+    for (const std::string_view part : PathParts(rest)) {
+      if (part == ".") continue;
       if (part == "..") {
         if (parts.size() > 1) parts.pop_back();
         continue;
       }
-      parts.push_back(part);
+      parts.emplace_back(part);
     }
     return parts;
   }

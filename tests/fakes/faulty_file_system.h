@@ -39,7 +39,7 @@ class FaultyFileSystem : public FileSystem {
 
     FsError sync_error = FsError::kOk;
     FsError close_error = FsError::kOk;
-    FsError move_error = FsError::kOk;  // MoveFileOver refused without moving
+    FsError move_error = FsError::kOk;         // MoveFileOver refused without moving
     FsError folder_sync_error = FsError::kOk;  // SyncFolder fails after the move
 
     // Files of this name say their full size but deliver only the first
@@ -54,13 +54,6 @@ class FaultyFileSystem : public FileSystem {
   // One line per call: the operation, a blank and the path ("Write 17" for
   // writes), in call order.
   std::vector<std::string> calls;
-
-  // Calls whose line starts with `operation`.
-  size_t CountCalls(std::string_view operation) const {
-    return size_t(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
-      return call.compare(0, operation.size(), operation) == 0;
-    }));
-  }
 
   std::unique_ptr<ReadableFile> OpenForReading(const std::string& path, FsError* error) override {
     calls.push_back("OpenForReading " + path);
