@@ -15,6 +15,7 @@
 #include "gamedata/catalogue.h"
 #include "install/custom_scripts.h"
 #include "install/game_folder.h"
+#include "install/game_search.h"
 #include "pack/build_pack.h"
 #include "pack/pack_header.h"
 #include "platform/file_system.h"
@@ -293,8 +294,9 @@ void PrintRows(const std::vector<std::vector<std::string>>& rows, bool aligned) 
   }
 }
 
-void PrintList(FileSystem& fs, const std::string& folder) {
+void PrintList(FileSystem& fs, const std::string& folder, const std::string& how) {
   const bool aligned = isatty(STDOUT_FILENO) == 1;
+  std::cout << "Game folder: " << fs.DisplayPath(folder) << " (" << how << ")\n";
   std::cout << "Built-in maps (group, label, resource id):\n";
   std::vector<std::vector<std::string>> rows;
   for (const CatalogueRow& row : BuiltinCatalogue()) {
@@ -374,15 +376,28 @@ int Run(const std::vector<std::string>& args) {
   }
 
   FileSystem& fs = SystemFileSystem();
+  std::string how = "given with --game-folder";
   if (!request.folder_given) {
+#ifdef _WIN32
+    // As the dialog finds it, else the current folder.
     request.game_folder = DetectGameFolder(fs, SystemRegistry());
+    how = request.game_folder.empty() ? "the current folder" : "the registry or an install folder";
+#else
+    const GameSearch search = FindGameFolder(fs, SystemSearchEnvironment(fs));
+    if (search.folder.empty()) {
+      std::cerr << "tolvenek-cli: " << GameNotFoundMessage(search) << "\n";
+      return kExitFailed;
+    }
+    request.game_folder = search.folder;
+    how = search.how;
+#endif
   } else if (std::string problem = CheckGameFolder(fs, request.game_folder); !problem.empty()) {
     std::cerr << "tolvenek-cli: " << problem << "\n";
     return kExitFailed;
   }
   const std::string folder = EnterGameFolder(fs, request.game_folder);
   if (request.list) {
-    PrintList(fs, folder);
+    PrintList(fs, folder, how);
     return 0;
   }
 

@@ -42,13 +42,17 @@ class Scratch {
   TempFolder root_;
 };
 
-// Runs the program with `args` in `folder`, with a Wine prefix that holds no
-// game, so detection can only find what the test put there.
+// Runs the program with `args` in `folder`, with a home folder and a Wine
+// prefix of the scratch's (<root>/home, <root>/no-wine), so detection can only
+// find what the test put there.
 ProgramRun RunCli(const Scratch& scratch, const std::vector<std::string>& args,
                   const fs::path& folder = {}) {
   std::vector<std::string> argv = {TOLVENEK_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, folder, {{"WINEPREFIX", (scratch.root() / "no-wine").string()}});
+  return RunProgram(argv, folder,
+                    {{"WINEPREFIX", (scratch.root() / "no-wine").string()},
+                     {"HOME", (scratch.root() / "home").string()},
+                     {"XDG_DATA_HOME", ""}});
 }
 
 // The tiny game of most tests: two built-in maps and three custom scripts.
@@ -466,6 +470,32 @@ TEST(CliTest, ListLinesUpItsColumnsOnATerminal) {
   EXPECT_THAT(out, HasSubstr(":\r\n  A.rms\r\n  b.rms\r\n"));
 }
 
+// Without --game-folder the game is looked for; --list says where it was
+// found, and a search that finds nothing says where it looked.
+TEST(CliTest, FindsTheGameInASteamLibraryOrSaysWhereItLooked) {
+  Scratch scratch;
+  const ProgramRun none = RunCli(scratch, {"--map", "Desert"}, scratch.root());
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_THAT(none.err, StartsWith("tolvenek-cli: the game was not found: no "
+                                   "battlegrounds_x1.exe in\n  Wine prefix " +
+                                   (scratch.root() / "no-wine").string() +
+                                   "\n  Wine prefix ~/.wine\n  Steam ~/.steam/steam\n"));
+  EXPECT_THAT(none.err, HasSubstr("\n  the current folder " + scratch.root().string() +
+                                  "\nGive the game's folder with --game-folder DIR.\n"));
+
+  const fs::path game =
+      scratch.root() /
+      "home/.steam/steam/steamapps/common/Star Wars Galactic Battlegrounds Saga/Game";
+  MakeTinyGame(game);
+  const ProgramRun list = RunCli(scratch, {"--list"}, scratch.root());
+  EXPECT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_THAT(list.out,
+              StartsWith("Game folder: " + game.string() + " (Steam library ~/.steam/steam)\n"));
+  const ProgramRun pack = RunCli(scratch, {"--map", "Desert", "--custom", "c.rms"});
+  EXPECT_EQ(pack.exit_code, 0) << pack.err;
+  EXPECT_EQ(ReadBytes(game / "random/sample.rms"), ExpectedDesertAndC());
+}
+
 TEST(CliTest, ListShowsTheCatalogueAndTheSortedScripts) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
@@ -476,7 +506,9 @@ TEST(CliTest, ListShowsTheCatalogueAndTheSortedScripts) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
   // Piped: tab-separated fields, for cut and awk.
-  EXPECT_THAT(run.out, StartsWith("Built-in maps (group, label, resource id):\n"
+  EXPECT_THAT(run.out, StartsWith("Game folder: " + scratch.game().string() +
+                                  " (given with --game-folder)\n"
+                                  "Built-in maps (group, label, resource id):\n"
                                   "Blind Random\tDesert\t54201\n"
                                   "Blind Random\tWaterMass\t54202\n"));
   EXPECT_THAT(run.out, HasSubstr("Blind Random\tTeam Space Satellites\t54228\n"
