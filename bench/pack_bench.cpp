@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "gamedata/catalogue.h"
-#include "gamedata/drs_writer.h"
+#include "tests/support/drs_writer.h"
 
 namespace {
 

@@ -11,18 +11,13 @@
 
 #include "fuzz/fuzz_check.h"
 #include "gamedata/catalogue.h"
-#include "gamedata/drs_writer.h"
+#include "tests/support/drs_writer.h"
+#include "tests/support/little_endian.h"
 
 namespace tolvenek {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Word(uint32_t value) {
-  std::string out;
-  for (int shift = 0; shift < 32; shift += 8) out += char((value >> shift) & 0xFF);
-  return out;
-}
 
 void Put(const fs::path& folder, const std::string& name, const std::string& bytes) {
   fs::create_directories(folder);

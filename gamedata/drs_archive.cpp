@@ -26,6 +26,8 @@ DrsLookup LocateEntry(ReadableFile& archive, uint64_t where, uint64_t* offset, u
   *size = LoadLittleEndian32(words + 4);
   // Checked so that no sum can wrap, and so no allocation exceeds the archive.
   if (*offset > archive_size || *size > archive_size - *offset) return DrsLookup::kOutOfRange;
+  // A damaged sparse archive can claim a gigabyte that is all holes.
+  if (*size > kMaxScriptSize) return DrsLookup::kTooLarge;
   return DrsLookup::kFound;
 }
 
@@ -51,8 +53,11 @@ std::string Describe(DrsLookup result, ResourceId id) {
       return "gamedata_x1.drs is damaged: " + name + " lies past the end of the file";
     case DrsLookup::kReadFailed:
       return "Cannot read " + name + " from gamedata_x1.drs";
+    case DrsLookup::kTooLarge:
+      return "gamedata_x1.drs is damaged: " + name + " is larger than " +
+             std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB";
     case DrsLookup::kOutOfMemory:
-      return "Not enough memory to read " + name + " from gamedata_x1.drs";
+      return std::string(kNotEnoughMemory);
   }
   return "";
 }
@@ -131,9 +136,15 @@ DrsLookup FindDrsEntry(ReadableFile& archive, ResourceId id, std::string* data) 
 bool DrsArchive::Open(FileSystem& fs, std::string_view game_folder,
                       const std::vector<ResourceId>& ids, StatusRecord& status) {
   FsError error = FsError::kOk;
-  file_ = fs.OpenForReading(JoinPath(game_folder, kDrsArchivePath), &error);
+  const std::string path = JoinPath(game_folder, kDrsArchivePath);
+  shown_path_ = fs.DisplayPath(path);
+  file_ = fs.OpenForReading(path, &error);
   if (!file_) {
-    SetStatus(status, kCannotOpenArchive);
+    SetStatus(status,
+              error == FsError::kNotRegular
+                  ? "Cannot open gamedata_x1.drs: " + std::string(DescribeFsError(error))
+                  : std::string(kCannotOpenArchive),
+              shown_path_, DescribeFsError(error));
     return false;
   }
   ids_ = ids;
@@ -158,7 +169,7 @@ std::optional<ByteBuffer> DrsArchive::Read(ResourceId id, StatusRecord& status) 
     }
   }
   if (result == DrsLookup::kFound) return data;
-  SetStatus(status, Describe(result, id));
+  SetStatus(status, Describe(result, id), shown_path_);
   return std::nullopt;
 }
 

@@ -19,11 +19,16 @@ inline constexpr std::string_view kDrsArchivePath = "data\\gamedata_x1.drs";
 inline constexpr std::string_view kCannotOpenArchive =
     "Cannot open gamedata_x1.drs. Make sure game path is correct";
 
+// A map script, built-in or custom, larger than this is refused rather than
+// read: no real one comes near it, and the shipped program is 32-bit.
+constexpr uint64_t kMaxScriptSize = 128ull * 1024 * 1024;
+
 enum class DrsLookup {
   kFound,
   kMissing,     // no 4-aligned word equals the id
   kCutOff,      // the id's word is there, its offset or size is not
   kOutOfRange,  // offset and size point past the end of the archive
+  kTooLarge,    // the entry is larger than kMaxScriptSize
   kReadFailed,  // the system failed to read, or delivered fewer bytes
   kOutOfMemory,
 };
@@ -52,7 +57,7 @@ std::vector<DrsScan> ScanDrsArchive(ReadableFile& archive, const std::vector<Res
 class DrsArchive {
  public:
   // Opens kDrsArchivePath below `game_folder` and scans it for `ids`. False,
-  // with `status` set to kCannotOpenArchive, when it cannot be opened.
+  // with `status` set (kCannotOpenArchive), when it cannot be opened.
   bool Open(FileSystem& fs, std::string_view game_folder, const std::vector<ResourceId>& ids,
             StatusRecord& status);
 
@@ -62,13 +67,15 @@ class DrsArchive {
 
  private:
   std::unique_ptr<ReadableFile> file_;
+  std::string shown_path_;  // for messages
   std::vector<ResourceId> ids_;
   std::vector<DrsScan> scans_;
 };
 
 // Opens kDrsArchivePath below `game_folder`, reads entry `id` and closes the
-// archive again (a job reads through one DrsArchive instead). On failure returns nothing and sets
-// `status` to a message that names the id (or kCannotOpenArchive).
+// archive again (a job reads through one DrsArchive instead). On failure
+// returns nothing and sets `status` to a message that names the id (or
+// kCannotOpenArchive, or kNotEnoughMemory).
 std::optional<std::string> LookupDrsResource(FileSystem& fs, std::string_view game_folder,
                                              ResourceId id, StatusRecord& status);
 

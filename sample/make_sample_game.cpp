@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "gamedata/drs_archive.h"
-#include "gamedata/drs_writer.h"
+#include "tests/support/drs_writer.h"
 #include "platform/memory_file.h"
 
 namespace fs = std::filesystem;

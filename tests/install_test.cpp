@@ -8,13 +8,13 @@
 #include "install/game_folder.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
-#include "test_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvenek {
 namespace {
 
 TEST(PosixFileSystem, FindsGameFilesWhateverTheirCase) {
-  TestFolder game;
+  TempFolder game;
   game.Write("Random/Big Map.RMS", "map");
   game.Write("DATA/GameData_X1.DRS", "drs");
   FileSystem& fs = SystemFileSystem();
@@ -28,23 +28,26 @@ TEST(PosixFileSystem, FindsGameFilesWhateverTheirCase) {
   EXPECT_EQ(fs.OpenForReading(JoinPath(game.path(), "nope\\x.rms"), &error), nullptr);
   EXPECT_EQ(error, FsError::kPathNotFound);
   // A new file in a folder of other case lands in that folder.
-  bool created = false;
-  EXPECT_EQ(fs.ProbeWritable(JoinPath(game.path(), "random\\new.rms"), &created), FsError::kOk);
-  EXPECT_TRUE(created);
+  std::unique_ptr<WritableFile> file =
+      fs.CreateForWriting(JoinPath(game.path(), "random\\new.rms"), &error);
+  ASSERT_NE(file, nullptr);
   EXPECT_TRUE(std::filesystem::exists(game / "Random/new.rms"));
 }
 
-TEST(PosixFileSystem, ProbeNeverEmptiesAnExistingFile) {
-  TestFolder folder;
+TEST(PosixFileSystem, ProbeNeitherCreatesNorEmptiesAFile) {
+  TempFolder folder;
   folder.Write("pack.rms", "old");
-  bool created = true;
-  EXPECT_EQ(SystemFileSystem().ProbeWritable(folder / "pack.rms", &created), FsError::kOk);
-  EXPECT_FALSE(created);
+  bool exists = false;
+  EXPECT_EQ(SystemFileSystem().ProbeWritable(folder / "pack.rms", &exists), FsError::kOk);
+  EXPECT_TRUE(exists);
   EXPECT_EQ(folder.Read("pack.rms"), "old");
+  EXPECT_EQ(SystemFileSystem().ProbeWritable(folder / "new.rms", &exists), FsError::kOk);
+  EXPECT_FALSE(exists);
+  EXPECT_FALSE(std::filesystem::exists(folder / "new.rms"));
 }
 
 TEST(ListCustomScripts, ListsRmsFilesAndWarnsWithoutARandomFolder) {
-  TestFolder game;
+  TempFolder game;
   for (const char* name : {"c.rms", "a.RMS", "b.txt", "folder.rms/x"}) {
     game.Write(std::string("random/") + name, "");
   }
@@ -60,7 +63,7 @@ TEST(ListCustomScripts, ListsRmsFilesAndWarnsWithoutARandomFolder) {
 }
 
 TEST(CustomScriptExists, LooksOnlyInsideTheRandomFolder) {
-  TestFolder game;
+  TempFolder game;
   game.Write("random/sub/x.rms", "");
   game.Write("random/a.rms", "");
   game.Write("outside.rms", "");
@@ -106,7 +109,7 @@ class WinePrefixTest : public ::testing::Test {
     unsetenv("WINEPREFIX");
     SystemFileSystem().SetCurrentFolder(start_);
   }
-  TestFolder prefix_;
+  TempFolder prefix_;
   std::string start_ = SystemFileSystem().CurrentFolder();
 };
 

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/byte_files.h"
+#include "tests/support/temp_folder.h"
+
 namespace tolvenek {
 
 // Starts `argv` (argv[0] is the program's path) with standard output and error
@@ -44,6 +47,26 @@ inline int WaitForProgram(pid_t pid) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct ProgramRun {
+  int exit_code = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs `argv` as StartProgram does and waits for it, its output captured.
+inline ProgramRun RunProgram(const std::vector<std::string>& argv,
+                             const std::filesystem::path& folder = {},
+                             const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  const TempFolder capture("tolvenek-capture");
+  const std::filesystem::path out = capture / "out";
+  const std::filesystem::path err = capture / "err";
+  ProgramRun run;
+  run.exit_code = WaitForProgram(StartProgram(argv, folder, out, err, env));
+  run.out = ReadBytes(out);
+  run.err = ReadBytes(err);
+  return run;
 }
 
 }  // namespace tolvenek

@@ -1,16 +1,10 @@
-#include "gamedata/drs_writer.h"
+#include "tests/support/drs_writer.h"
 
 #include <algorithm>
 
+#include "tests/support/little_endian.h"
+
 namespace tolvenek {
-
-namespace {
-
-void PutLittleEndian32(std::string& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
-}
-
-}  // namespace
 
 std::string BuildDrsArchive(std::vector<DrsEntry> entries) {
   std::stable_sort(entries.begin(), entries.end(),
@@ -26,16 +20,16 @@ std::string BuildDrsArchive(std::vector<DrsEntry> entries) {
   out += "1.00";
   out += "swbg";
   out.resize(76, '\0');
-  PutLittleEndian32(out, 1);
-  PutLittleEndian32(out, data_offset);
+  out += Word(1);
+  out += Word(data_offset);
   out += "anib";
-  PutLittleEndian32(out, records_offset);
-  PutLittleEndian32(out, static_cast<uint32_t>(entries.size()));
+  out += Word(records_offset);
+  out += Word(static_cast<uint32_t>(entries.size()));
   uint32_t offset = data_offset;
   for (const DrsEntry& entry : entries) {
-    PutLittleEndian32(out, entry.id);
-    PutLittleEndian32(out, offset);
-    PutLittleEndian32(out, static_cast<uint32_t>(entry.data.size()));
+    out += Word(entry.id);
+    out += Word(offset);
+    out += Word(static_cast<uint32_t>(entry.data.size()));
     offset += static_cast<uint32_t>(entry.data.size());
   }
   for (const DrsEntry& entry : entries) out += entry.data;
