@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,8 @@ class GameFolder {
   }
 
   fs::path root, game, random;
+  // A lock on the random folder held by this process, standing for another run.
+  std::unique_ptr<FolderLock> held;
 
  private:
   static bool SetImmutable(const fs::path& path, bool on) {
@@ -190,6 +193,7 @@ struct Outcome {
   int exit_code = -1;
   std::string message;       // what the player is shown
   bool with_detail = false;  // the message may go on with ": " and more
+  std::string full;          // the message with its detail
 };
 
 // Starts tolvenek-cli in `cwd`, its standard output and error to `out` and `err`.
@@ -205,10 +209,13 @@ std::string WithoutLastLineEnd(std::string text) {
   return text;
 }
 
+// Every run is bounded: a program that waits on a FIFO fails its case.
+constexpr std::chrono::seconds kRunLimit(20);
+
 Outcome RunCli(const std::vector<std::string>& args, const fs::path& cwd) {
   std::vector<std::string> argv = {TOLVENEK_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  const ProgramRun run = RunProgram(argv, cwd);
+  const ProgramRun run = RunProgram(argv, cwd, {}, kRunLimit);
   Outcome outcome;
   outcome.exit_code = run.exit_code;
   // The player reads stdout's first line on success, stderr on failure; there
@@ -221,6 +228,8 @@ Outcome RunCli(const std::vector<std::string>& args, const fs::path& cwd) {
     if (outcome.message.rfind(kProgram, 0) == 0) outcome.message.erase(0, kProgram.size());
     outcome.with_detail = true;
   }
+  if (run.exit_code == kProgramTimedOut) outcome.message = "<still running: killed>";
+  outcome.full = outcome.message;
   return outcome;
 }
 
@@ -241,6 +250,9 @@ struct FaultCase {
   std::function<bool(GameFolder&)> setup;
   // Set: the job runs in this process with these faults at the file seam.
   std::function<void(FaultyFileSystem::Faults&)> inject;
+  // What --game-folder names instead of the game folder; the run then starts
+  // inside the game folder, so a fall-back to the current folder would show.
+  std::function<std::string(const GameFolder&)> game_folder_arg;
   std::vector<std::string> maps = {"Desert"};
   std::vector<std::string> custom;
   std::string output = "sample.rms";
@@ -251,6 +263,12 @@ struct FaultCase {
   std::string target_file;
   // More checks of the written pack.
   std::function<void(const GameFolder&, const std::string& pack)> check;
+  // More arguments for tolvenek-cli ("--force" also reaches a job in process).
+  std::vector<std::string> extra_args;
+  // How the full message (with its file and reason) must end.
+  std::string detail_end;
+  // Checks after every run, whatever its outcome.
+  std::function<void(const GameFolder&)> after;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -693,10 +711,218 @@ const FaultCase kCases[] = {
     {.name = "RenameRefused",
      .inject = [](FaultyFileSystem::Faults& f) { f.move_error = FsError::kAccessDenied; },
      .message = "Cannot replace sample.rms: access denied"},
+    {.name = "FolderSyncFails",
+     // The pack is in place, but a crash could still bring the old one back:
+     // said, not hidden behind "Script generated".
+     .inject = [](FaultyFileSystem::Faults& f) { f.folder_sync_error = FsError::kIo; },
+     .message = "Cannot make sure random\\sample.rms is on the disk: input/output error",
+     .target = Target::kNewPack},
+    {.name = "TargetKeepsItsPermissionBits",
+     .setup =
+         [](GameFolder& g) {
+           fs::permissions(g.random / "sample.rms", fs::perms::owner_read | fs::perms::owner_write);
+           return true;
+         },
+     .exit_code = kExitWritten,
+     .message = "Script generated",
+     .target = Target::kNewPack,
+     .check =
+         [](const GameFolder& g, const std::string&) {
+           EXPECT_EQ(fs::status(g.random / "sample.rms").permissions(),
+                     fs::perms::owner_read | fs::perms::owner_write);
+         }},
+
+    // Links and special files at every name the job opens. A FIFO opened
+    // for reading or writing waits for its other end: never opened.
+    {.name = "TemporaryFileIsAHardLinkOutsideTheGameFolder",
+     .setup =
+         [](GameFolder& g) {
+           fs::create_hard_link(g.root / "keep.txt", g.random / kTempPackName);
+           return true;
+         },
+     .exit_code = kExitWritten,
+     .message = "Script generated",
+     .target = Target::kNewPack},
+    {.name = "TemporaryFileIsAHardLinkToAPlayersScript",
+     .setup =
+         [](GameFolder& g) {
+           g.Script("mine.rms", "<PLAYER_SETUP>\r\nmine\r\n");
+           fs::create_hard_link(g.random / "mine.rms", g.random / kTempPackName);
+           return true;
+         },
+     .exit_code = kExitWritten,
+     .message = "Script generated",
+     .target = Target::kNewPack},
+    {.name = "TemporaryFileIsAFifo",
+     .setup = [](GameFolder& g) { return mkfifo((g.random / kTempPackName).c_str(), 0644) == 0; },
+     .exit_code = kExitWritten,
+     .message = "Script generated",
+     .target = Target::kNewPack},
+    {.name = "TemporaryFileCannotBeRemoved",
+     // A leftover in an immutable file: not written through, not left to
+     // chance: the run stops.
+     .setup =
+         [](GameFolder& g) {
+           WriteBytes(g.random / kTempPackName, "a leftover");
+           return g.MakeImmutable(g.random / kTempPackName);
+         },
+     .message = "Cannot write temp file",
+     .detail_end = "access denied"},
+    {.name = "CustomScriptIsAFifo",
+     .setup = [](GameFolder& g) { return mkfifo((g.random / "pipe.rms").c_str(), 0644) == 0; },
+     .custom = {"pipe.rms"},
+     .message = "Cannot open random\\pipe.rms",
+     .detail_end = "not a regular file"},
+    {.name = "CustomScriptIsAFifoInTheJob",
+     .setup = [](GameFolder& g) { return mkfifo((g.random / "pipe.rms").c_str(), 0644) == 0; },
+     .inject = [](FaultyFileSystem::Faults&) {},
+     .custom = {"pipe.rms"},
+     .message = "Cannot open random\\pipe.rms: not a regular file"},
+    {.name = "CustomScriptIsALinkToAFifo",
+     .setup =
+         [](GameFolder& g) {
+           fs::create_symlink(g.root / "pipe", g.random / "link.rms");
+           return mkfifo((g.root / "pipe").c_str(), 0644) == 0;
+         },
+     .custom = {"link.rms"},
+     .message = "Cannot open random\\link.rms",
+     .detail_end = "not a regular file"},
+    {.name = "CustomScriptIsADevice",
+     .setup =
+         [](GameFolder& g) {
+           fs::create_symlink("/dev/zero", g.random / "zero.rms");
+           return true;
+         },
+     .inject = [](FaultyFileSystem::Faults&) {},
+     .custom = {"zero.rms"},
+     .message = "Cannot open random\\zero.rms: not a regular file"},
+    {.name = "TargetIsAFifo",
+     .setup =
+         [](GameFolder& g) {
+           fs::remove(g.random / "sample.rms");
+           return mkfifo((g.random / "sample.rms").c_str(), 0644) == 0;
+         },
+     .message = "Cannot write random\\sample.rms: not a regular file"},
+    {.name = "ArchiveIsAFifo",
+     .setup =
+         [](GameFolder& g) {
+           fs::remove(g.game / "data" / "gamedata_x1.drs");
+           return mkfifo((g.game / "data" / "gamedata_x1.drs").c_str(), 0644) == 0;
+         },
+     .message = "Cannot open gamedata_x1.drs: not a regular file"},
+
+    // The game folder named on the command line is the one used, or none.
+    {.name = "GameFolderMisspelt",
+     .game_folder_arg = [](const GameFolder& g) { return (g.root / "gmae").string(); },
+     .message = "Cannot enter the game folder",
+     .detail_end = "no such folder"},
+    {.name = "GameFolderEmpty",
+     .game_folder_arg = [](const GameFolder&) { return std::string(); },
+     .message = "No game folder given: --game-folder is empty"},
+    {.name = "GameFolderIsAFile",
+     .game_folder_arg = [](const GameFolder& g) { return (g.root / "keep.txt").string(); },
+     .message = "Cannot enter the game folder",
+     .detail_end = "not a folder"},
+    {.name = "GameFolderWithoutTheGame",
+     .game_folder_arg = [](const GameFolder& g) { return g.root.string(); },
+     .message = "No battlegrounds_x1.exe in the game folder"},
+    {.name = "GameExecutableIsAFifo",
+     .setup =
+         [](GameFolder& g) {
+           fs::remove(g.game / "battlegrounds_x1.exe");
+           return mkfifo((g.game / "battlegrounds_x1.exe").c_str(), 0644) == 0;
+         },
+     .game_folder_arg = [](const GameFolder& g) { return g.game.string(); },
+     .message = "Cannot open battlegrounds_x1.exe in the game folder",
+     .detail_end = "not a regular file"},
+
+    // Names Windows cannot hold (the folder must stay usable there), and a
+    // name that would close the header's comment.
+    {.name = "OutputNameWithAStar",
+     .output = "a*.rms",
+     .message = "File name cannot be used on Windows: it holds the character '*'"},
+    {.name = "OutputNameIsADevice",
+     .output = "Nul.rms",
+     .message = "File name cannot be used on Windows: Nul is a device name"},
+    {.name = "OutputNameEndingInADot",
+     .output = "sample.rms.",
+     .message = "File name cannot be used on Windows: it ends in a dot or a space"},
+    {.name = "OutputNameWithAControlCharacter",
+     .output = "a\x01.rms",
+     .message = "File name cannot be used on Windows: it holds a control character"},
+    {.name = "CustomNameClosingTheHeaderComment",
+     .setup = WithScript("sub*/x.rms", "<PLAYER_SETUP>\r\n"),
+     .custom = {"sub*/x.rms"},
+     .message =
+         "Script name random\\sub*/x.rms cannot be used on Windows: it holds the character '*'"},
+
+    // The player's own script at the output name.
+    {.name = "PlayersScriptAtTheOutputName",
+     .setup = WithScript("Frozen_Moon.rms", "<PLAYER_SETUP>\r\nmy own map\r\n"),
+     .output = "frozen_moon.RMS",
+     .message = "random\\frozen_moon.RMS is not a pack made by Tolvenek; choose another name, or "
+                "pass --force to replace it",
+     .target_file = "Frozen_Moon.rms"},
+    {.name = "PlayersScriptAtTheOutputNameWithForce",
+     .setup = WithScript("Frozen_Moon.rms", "<PLAYER_SETUP>\r\nmy own map\r\n"),
+     .output = "frozen_moon.RMS",
+     .exit_code = kExitWritten,
+     .message = "Script generated",
+     .target = Target::kNewPack,
+     .target_file = "Frozen_Moon.rms",
+     .extra_args = {"--force"}},
+    {.name = "PlayersSampleRmsAtTheDefaultName",
+     .setup =
+         [](GameFolder& g) {
+           fs::remove(g.random / "sample.rms");
+           g.Script("Sample.rms", "/* my own sample */\r\n<PLAYER_SETUP>\r\n");
+           return true;
+         },
+     .message = "random\\sample.rms is not a pack made by Tolvenek; choose another name, or "
+                "pass --force to replace it",
+     .target_file = "Sample.rms"},
+    {.name = "EmptyFileAtTheOutputName",
+     // Nothing to lose: replaced without --force.
+     .setup = WithScript("sample.rms", ""),
+     .exit_code = kExitWritten,
+     .message = "Script generated",
+     .target = Target::kNewPack},
+
+    // Memory: an archive entry larger than any script, in a sparse file.
+    {.name = "ArchiveEntryOverTheCap",
+     .setup =
+         [](GameFolder& g) {
+           const uint32_t size = 129u * 1024 * 1024;
+           g.Archive(PatchedArchive(kDesert, kSizeWord, [=](uint32_t) { return size; }));
+           const fs::path archive = g.game / "data" / "gamedata_x1.drs";
+           const uint32_t offset =
+               WordAt(ReadBytes(archive), DescriptorOf(ReadBytes(archive), kDesert) + 4);
+           fs::resize_file(archive, uint64_t(offset) + size);
+           return true;
+         },
+     .message = "gamedata_x1.drs is damaged: resource 54201 is larger than 128 MB"},
+
+    // Another run is writing into the random folder: refused at once, its
+    // temporary file untouched.
+    {.name = "AnotherRunHoldsTheRandomFolder",
+     .setup =
+         [](GameFolder& g) {
+           FsError error = FsError::kOk;
+           g.held = SystemFileSystem().LockFolder(g.random.string(), &error);
+           WriteBytes(g.random / kTempPackName, "another run's half pack");
+           return g.held != nullptr;
+         },
+     .message = std::string(kAnotherRunIsWriting),
+     .after =
+         [](const GameFolder& g) {
+           EXPECT_EQ(ReadBytes(g.random / kTempPackName), "another run's half pack");
+         }},
 };
 
 std::vector<std::string> CliArguments(const GameFolder& game, const FaultCase& c) {
-  std::vector<std::string> args = {"--game-folder", game.game.string()};
+  std::vector<std::string> args = {
+      "--game-folder=" + (c.game_folder_arg ? c.game_folder_arg(game) : game.game.string())};
+  args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
   for (const std::string& map : c.maps) args.insert(args.end(), {"--map", map});
   for (const std::string& name : c.custom) args.insert(args.end(), {"--custom", name});
   args.insert(args.end(), {"--output", c.output});
@@ -716,8 +942,10 @@ Outcome RunInProcess(FaultyFileSystem& fs, const GameFolder& game, const FaultCa
     InsertSorted(inputs.custom_names, name);
   }
   inputs.output_name = c.output;
+  inputs.replace_any = std::count(c.extra_args.begin(), c.extra_args.end(), "--force") > 0;
   const JobOutcome job = RunGenerationJob(fs, inputs);
-  return {job.failed ? kExitFailed : kExitWritten, job.message};
+  return {job.failed ? kExitFailed : kExitWritten, job.message, false,
+          job.failed ? job.detailed : job.message};
 }
 
 class FaultTable : public testing::TestWithParam<FaultCase> {};
@@ -743,7 +971,7 @@ TEST_P(FaultTable, ShowsItsMessageAndKeepsAllElse) {
     c.inject(faulty.faults);
     outcome = RunInProcess(faulty, game, c);
   } else {
-    outcome = RunCli(CliArguments(game, c), game.root);
+    outcome = RunCli(CliArguments(game, c), c.game_folder_arg ? game.game : game.root);
   }
 
   EXPECT_EQ(outcome.exit_code, c.exit_code);
@@ -751,6 +979,10 @@ TEST_P(FaultTable, ShowsItsMessageAndKeepsAllElse) {
     outcome.message.resize(c.message.size());
   }
   EXPECT_EQ(outcome.message, c.message);
+  if (!c.detail_end.empty()) {
+    EXPECT_TRUE(outcome.full.ends_with(c.detail_end)) << outcome.full;
+  }
+  if (c.after) c.after(game);
   const std::string target_after = ReadBytes(target);
   if (c.target == Target::kKept) {
     EXPECT_EQ(target_after, target_before) << "the target changed";
