@@ -1008,9 +1008,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, testing::ValuesIn(kCases),
 
 // A run killed at any moment leaves the old pack or the new one, never a mix,
 // an empty file or nothing.
-TEST(Interruption, AKilledRunLeavesTheOldPackOrTheNewOne) {
-  GameFolder game;
-  // A large pool, so that a run lasts long enough to be hit while writing.
+// A game folder with a pool large enough that a run lasts long enough to be
+// hit while it writes: every built-in map and three 4 MB scripts.
+std::vector<std::string> LargePool(const GameFolder& game) {
   std::vector<std::string> args = {"--game-folder", game.game.string(), "--all"};
   for (int i = 0; i < 3; ++i) {
     std::string script = "<PLAYER_SETUP>\r\n";
@@ -1018,6 +1018,20 @@ TEST(Interruption, AKilledRunLeavesTheOldPackOrTheNewOne) {
     game.Script("large" + std::to_string(i) + ".rms", script);
     args.insert(args.end(), {"--custom", "large" + std::to_string(i) + ".rms"});
   }
+  return args;
+}
+
+std::chrono::microseconds Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+// A run killed at any moment leaves the old pack or the new one, never a mix
+// or an empty file; with no pack before, nothing or the new one. A temporary
+// file a kill leaves is replaced by the next run.
+TEST(Interruption, AKilledRunLeavesTheOldPackOrTheNewOne) {
+  GameFolder game;
+  const std::vector<std::string> args = LargePool(game);
   const fs::path target = game.random / "sample.rms";
 
   std::vector<std::string> old_args = {"--game-folder", game.game.string(), "--map", "Desert"};
@@ -1025,43 +1039,173 @@ TEST(Interruption, AKilledRunLeavesTheOldPackOrTheNewOne) {
   const std::string old_pack = ReadBytes(target);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(RunCli(args, game.root).exit_code, kExitWritten);
-  const auto full_run = std::chrono::steady_clock::now() - start;
+  const std::chrono::microseconds full_run = Since(start);
   const std::string new_pack = ReadBytes(target);
   ASSERT_NE(old_pack, new_pack);
 
   const fs::path null_device = "/dev/null";
   const fs::path temp = game.random / kTempPackName;
   std::mt19937 random(std::random_device{}());
-  const int64_t span =
-      std::chrono::duration_cast<std::chrono::microseconds>(full_run).count() * 5 / 4;
+  const int64_t span = full_run.count() * 5 / 4;
   std::uniform_int_distribution<int64_t> moment(0, span);
-  // Even kills come at any moment of the run; odd ones once the temporary pack
-  // has appeared, so that some surely land while it is being written.
-  int kept = 0, replaced = 0, while_writing = 0;
-  for (int kill_number = 0; kill_number < 40; ++kill_number) {
-    WriteBytes(target, old_pack);
-    fs::remove(temp);
-    const int64_t after = kill_number % 2 == 0 ? moment(random) : moment(random) / 20;
-    const pid_t pid = StartCli(args, game.root, null_device, null_device);
-    if (kill_number % 2 == 1) {
-      const auto give_up =
-          std::chrono::steady_clock::now() + 4 * full_run + std::chrono::seconds(1);
-      while (!fs::exists(temp) && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+  // Mostly SIGKILL; SIGTERM and SIGINT (Ctrl-C) end the program as abruptly.
+  const int signals[] = {SIGKILL, SIGKILL, SIGTERM, SIGINT};
+  for (const bool earlier_pack : {true, false}) {
+    // Even kills come at any moment of the run; odd ones once the temporary
+    // pack has appeared, so that some surely land while it is being written.
+    int kept = 0, replaced = 0, while_writing = 0;
+    constexpr int kKills = 40;
+    for (int kill_number = 0; kill_number < kKills; ++kill_number) {
+      if (earlier_pack) {
+        WriteBytes(target, old_pack);
+      } else {
+        fs::remove(target);
+      }
+      // A leftover of the kill before stays: the next run must cope.
+      const int64_t after = kill_number % 2 == 0 ? moment(random) : moment(random) / 20;
+      const pid_t pid = StartCli(args, game.root, null_device, null_device);
+      if (kill_number % 2 == 1) {
+        const auto give_up =
+            std::chrono::steady_clock::now() + 4 * full_run + std::chrono::seconds(1);
+        while (!fs::exists(temp) && std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(after));
+      kill(pid, signals[kill_number % 4]);
+      WaitForProgram(pid, kRunLimit);
+      const std::string now = ReadBytes(target);
+      const std::string before = earlier_pack ? old_pack : "<missing>";
+      ASSERT_TRUE(now == before || now == new_pack)
+          << (earlier_pack ? "" : "no pack before; ") << "kill " << kill_number << " after "
+          << after << " us left " << now.substr(0, 40) << " (" << now.size() << " bytes)";
+      now == before ? ++kept : ++replaced;
+      if (now == before && fs::exists(temp)) ++while_writing;
+    }
+    std::cout << kKills << " kills "
+              << (earlier_pack ? "over an earlier pack" : "with no pack before") << " within "
+              << span << " us: " << kept << " as before (" << while_writing
+              << " of them while the temporary pack was written), " << replaced << " new\n";
+    EXPECT_GT(while_writing, 0) << "no kill landed while the pack was written";
+  }
+  // The last kill's leftovers do not stand in the way.
+  fs::remove(target);
+  EXPECT_EQ(RunCli(args, game.root).exit_code, kExitWritten);
+  EXPECT_EQ(ReadBytes(target), new_pack);
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+// Two runs at once on one random folder: one may be refused with words, and
+// every run that says "Script generated" has exactly its own pack at its
+// target; no pack is ever torn, and no run removes another's file.
+TEST(Concurrency, TwoRunsAtOnceNeverShareAFile) {
+  GameFolder game;
+  const std::vector<std::string> large = LargePool(game);
+  const std::vector<std::string> small = {"--game-folder", game.game.string(), "--group",
+                                          "Blind Random",  "--custom",         "large2.rms"};
+  // Each pool's own pack, made alone.
+  std::string pack[2];
+  std::chrono::microseconds run_time{0};
+  for (int which = 0; which < 2; ++which) {
+    std::vector<std::string> args = which == 0 ? large : small;
+    args.insert(args.end(), {"--output", "alone.rms"});
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunCli(args, game.root).exit_code, kExitWritten);
+    run_time = std::max(run_time, Since(start));
+    pack[which] = ReadBytes(game.random / "alone.rms");
+  }
+  ASSERT_NE(pack[0], pack[1]);
+
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int64_t> delay(0, run_time.count());
+  const TempFolder capture("tolvenek-pairs");
+  const std::string refusal = "tolvenek-cli: " + std::string(kAnotherRunIsWriting);
+  int pairs = 0, both_written = 0, one_refused = 0;
+  const auto start = std::chrono::steady_clock::now();
+  // Bounded in time: pairs until four seconds have gone, at least ten.
+  while (pairs < 10 || (pairs < 80 && Since(start) < std::chrono::seconds(4))) {
+    // Half the pairs write one name, half two names through the one folder.
+    const bool same_name = pairs % 2 == 0;
+    const std::string names[2] = {"pack0.rms", same_name ? "pack0.rms" : "pack1.rms"};
+    for (const std::string& name : names) fs::remove(game.random / name);
+    pid_t pids[2];
+    for (int which = 0; which < 2; ++which) {
+      std::vector<std::string> args = which == 0 ? large : small;
+      args.insert(args.end(), {"--output", names[which]});
+      const std::string n = std::to_string(which);
+      pids[which] = StartCli(args, game.root, capture / ("out" + n), capture / ("err" + n));
+      if (which == 0) std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    }
+    bool written[2];
+    for (int which = 0; which < 2; ++which) {
+      const int code = WaitForProgram(pids[which], kRunLimit);
+      const std::string err = ReadBytes(capture / ("err" + std::to_string(which)));
+      ASSERT_TRUE(code == kExitWritten || (code == kExitFailed && err.starts_with(refusal)))
+          << "pair " << pairs << ", run " << which << ": exit " << code << ", " << err;
+      written[which] = code == kExitWritten;
+    }
+    ASSERT_TRUE(written[0] || written[1]) << "pair " << pairs << ": both refused";
+    for (int which = 0; which < 2; ++which) {
+      const std::string now = ReadBytes(game.random / names[which]);
+      if (!same_name) {
+        // Its own target: its own pack, or (refused) nothing at all.
+        EXPECT_EQ(now, written[which] ? pack[which] : "<missing>") << "pair " << pairs;
+      } else if (written[which] && !written[1 - which]) {
+        EXPECT_EQ(now, pack[which]) << "pair " << pairs << ": the one run written";
+      } else {
+        // Both written, one after the other: the later one's.
+        EXPECT_TRUE(now == pack[0] || now == pack[1]) << "pair " << pairs << ": a torn pack";
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(after));
-    kill(pid, SIGKILL);
-    WaitForProgram(pid);
-    const std::string now = ReadBytes(target);
-    ASSERT_TRUE(now == old_pack || now == new_pack)
-        << "kill " << kill_number << " after " << after << " us left " << now.size() << " bytes";
-    now == old_pack ? ++kept : ++replaced;
-    if (now == old_pack && fs::exists(temp)) ++while_writing;
+    EXPECT_FALSE(fs::exists(game.random / kTempPackName)) << "pair " << pairs;
+    written[0] && written[1] ? ++both_written : ++one_refused;
+    ++pairs;
   }
-  std::cout << "40 kills over " << span << " us: " << kept << " old (" << while_writing
-            << " of them while the temporary pack was written), " << replaced << " new\n";
-  EXPECT_GT(while_writing, 0) << "no kill landed while the pack was written";
+  std::cout << pairs << " pairs of runs at once: " << one_refused << " with one refused, "
+            << both_written << " both written one after the other\n";
+  EXPECT_GT(one_refused, 0) << "no pair overlapped";
+}
+
+// Out of memory, anywhere: words and exit 1, the target as it was and no
+// temporary file (under a limit of the address space, as a 32-bit program
+// meets it).
+TEST(Memory, RunningOutOfMemoryEndsTheRunWithWords) {
+  GameFolder game;
+  std::vector<std::string> args = {TOLVENEK_CLI_PATH, "--game-folder=" + game.game.string()};
+  std::string script = "<PLAYER_SETUP>\r\n";
+  while (script.size() < 50u * 1024 * 1024) script += "/* a long script line */\r\n";
+  for (const char* name : {"big0.rms", "big1.rms", "big2.rms"}) {
+    game.Script(name, script);
+    args.push_back(std::string("--custom=") + name);
+  }
+  script.clear();
+  script.shrink_to_fit();
+  std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -v 140000 && exec \"$0\" \"$@\""};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const ProgramRun run = RunProgram(argv, game.root, {}, kRunLimit);
+  EXPECT_EQ(run.exit_code, kExitFailed) << run.err;
+  EXPECT_TRUE(run.err.starts_with("tolvenek-cli: Not enough memory to build the pack")) << run.err;
+  EXPECT_EQ(ReadBytes(game.random / "sample.rms"), kOldPack);
+  EXPECT_FALSE(fs::exists(game.random / kTempPackName));
+}
+
+// What tolvenek-cli writes to standard output is checked: a full or closed
+// one is a failure, never exit 0.
+TEST(StandardOutput, AFullOrClosedOneIsAFailure) {
+  GameFolder game;
+  const std::string cli = TOLVENEK_CLI_PATH;
+  const std::string folder = "--game-folder=" + game.game.string();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"--version"}, {folder, "--list"}}) {
+    for (const std::string redirect : {">/dev/full", ">&-"}) {
+      std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirect, cli};
+      argv.insert(argv.end(), args.begin(), args.end());
+      const ProgramRun run = RunProgram(argv, game.root, {}, kRunLimit);
+      EXPECT_EQ(run.exit_code, kExitFailed) << args.back() << " " << redirect;
+      EXPECT_EQ(run.err, "tolvenek-cli: cannot write to standard output\n")
+          << args.back() << " " << redirect;
+    }
+  }
 }
 
 }  // namespace
