@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,8 @@ constexpr std::string_view kHelpIntro =
 
 constexpr std::string_view kHelpOutro =
     "Exit codes: 0 written (or listed), 1 the pack could not be written (the\n"
-    "reason on standard error), 2 the command line is wrong.";
+    "reason on standard error), 2 the command line is wrong. One run at a time\n"
+    "writes into a random folder; a second one meanwhile fails at once.";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -54,6 +56,7 @@ struct CliRequest {
   SelectionFlags selection{};
   std::vector<std::string> custom;
   std::string output = "sample.rms";
+  bool force = false;
   std::string first_pack_option;  // the first option given that makes a pack
 };
 
@@ -162,6 +165,13 @@ const std::vector<CliOption>& CliOptions() {
        "the pack's file name in the random folder\n(default sample.rms)",
        [](CliRequest& r, const std::string& value) {
          r.output = value;
+         return std::string();
+       }},
+      {"--force", 0, "", true,
+       "replace a file at the output name even when it is\n"
+       "not a pack made by Tolvenek (a script of your own)",
+       [](CliRequest& r, const std::string&) {
+         r.force = true;
          return std::string();
        }},
       {"--list", 0, "", false,
@@ -334,6 +344,24 @@ std::string MissingCustomScript(FileSystem& fs, const std::string& folder,
   return message;
 }
 
+// The problem with `folder`, given with --game-folder, or "" when it is a game
+// folder (it is then the current folder). Never the current folder instead: a
+// typo there would write the pack into whatever game folder we stand in.
+std::string CheckGameFolder(FileSystem& fs, const std::string& folder) {
+  const std::string shown = "\"" + folder + "\"";
+  if (!fs.SetCurrentFolder(folder)) {
+    return "Cannot enter the game folder " + shown +
+           (fs.IsFolder(folder) ? "" : ": no such folder");
+  }
+  FsError error = FsError::kOk;
+  if (fs.OpenForReading(std::string(kGameExecutable), &error)) return "";
+  if (error == FsError::kNotFound) {
+    return "No " + std::string(kGameExecutable) + " in the game folder " + shown;
+  }
+  return "Cannot open " + std::string(kGameExecutable) + " in the game folder " + shown + ": " +
+         std::string(DescribeFsError(error));
+}
+
 int Run(const std::vector<std::string>& args) {
   if (args.empty()) {
     std::cerr << kUsage << "\nTry 'tolvenek-cli --help' for more.\n";
@@ -375,6 +403,9 @@ int Run(const std::vector<std::string>& args) {
     request.game_folder = search.folder;
     how = search.how;
 #endif
+  } else if (std::string problem = CheckGameFolder(fs, request.game_folder); !problem.empty()) {
+    std::cerr << "tolvenek-cli: " << problem << "\n";
+    return kExitFailed;
   }
   const std::string folder = EnterGameFolder(fs, request.game_folder);
   if (request.list) {
@@ -386,9 +417,17 @@ int Run(const std::vector<std::string>& args) {
   inputs.game_folder = folder;
   inputs.selection = request.selection;
   inputs.output_name = request.output;
+  inputs.replace_any = request.force;
   for (const std::string& name : request.custom) {
-    if (!CustomScriptExists(fs, folder, name)) {
-      std::cerr << "tolvenek-cli: " << MissingCustomScript(fs, folder, name) << "\n";
+    FsError error = FsError::kOk;
+    if (!CustomScriptExists(fs, folder, name, &error)) {
+      std::cerr << "tolvenek-cli: "
+                << (error == FsError::kNotRegular
+                        ? "Cannot open random\\" + name + ": " +
+                              fs.DisplayPath(JoinPath(JoinPath(folder, "random"), name)) + ": " +
+                              std::string(DescribeFsError(error))
+                        : MissingCustomScript(fs, folder, name))
+                << "\n";
       return kExitFailed;
     }
     // The same place the dialog's sorted list would give it.
@@ -397,8 +436,6 @@ int Run(const std::vector<std::string>& args) {
 
   const JobOutcome outcome = RunGenerationJob(fs, inputs);
   if (outcome.failed) {
-    // As the dialog does on Exit: a failed build's temporary file goes.
-    fs.RemoveFile(JoinPath(JoinPath(folder, "random"), kTempPackName));
     std::cerr << "tolvenek-cli: " << outcome.detailed << "\n";
     return kExitFailed;
   }
@@ -410,6 +447,18 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace tolvenek
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return tolvenek::Run(args);
+  int code = 0;
+  try {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    code = tolvenek::Run(args);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "tolvenek-cli: " << tolvenek::kNotEnoughMemory << "\n";
+    return tolvenek::kExitFailed;
+  }
+  // A full or closed standard output is a failure, not a silent success.
+  if (!std::cout.flush()) {
+    std::cerr << "tolvenek-cli: cannot write to standard output\n";
+    return code == 0 ? tolvenek::kExitFailed : code;
+  }
+  return code;
 }

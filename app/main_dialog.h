@@ -24,6 +24,10 @@ inline constexpr std::string_view kGeneratingCaption = "Generating...";
 inline constexpr std::string_view kDefaultOutputName = "sample.rms";
 inline constexpr std::string_view kCannotStartJob =
     "Cannot start the generation job. Please try again";
+// Asked before a job would replace a file that is not a pack of ours;
+// %s is "random\" and the output name.
+inline constexpr std::string_view kReplaceQuestionTail =
+    " already exists and is not a pack made by Tolvenek. Replace it?";
 
 // The worker-start seam. StartJob runs RunGenerationJob on `inputs` on a new
 // thread and later hands the outcome to MainDialog::FinishJob on the UI
@@ -61,11 +65,11 @@ class MainDialog {
   int Command(int id, int notification);
 
   // "Exit", Escape and WM_CLOSE: delete the temporary pack file in "Random"
-  // below the current folder and end the dialog; the current folder stays in
-  // "Random". A running job is abandoned first; then its own temporary file
-  // goes, and its target when that is an empty file the job's probe made (it
-  // did not exist when the job started). So Exit leaves no partial pack: the
-  // target is as before, or a whole pack the job had already moved in.
+  // below the current folder (unless another run holds that folder's lock:
+  // then the file is that run's) and end the dialog; the current folder stays
+  // in "Random". A running job is abandoned first, which removes its own
+  // temporary file. So Exit leaves no partial pack: the target is as before,
+  // or a whole pack the job had already moved in.
   void Close();
 
   // A job's outcome, back on the UI thread: re-arms button 1 and shows the
@@ -83,9 +87,6 @@ class MainDialog {
   DialogSeams seams_;
   std::string game_folder_;  // the process-wide Game folder
   bool job_running_ = false;
-  std::string job_folder_;  // the running job's absolute Game folder
-  std::string job_target_;  // the running job's pack, absolute
-  bool job_target_existed_ = false;
 };
 
 }  // namespace tolvenek

@@ -12,6 +12,9 @@ namespace tolvenek {
 // Only the job's own thread touches a record, so it needs no lock.
 constexpr size_t kStatusTextCapacity = 255;
 
+// Whatever step ran out of memory, the job ends with this one text.
+inline constexpr std::string_view kNotEnoughMemory = "Not enough memory to build the pack";
+
 struct StatusRecord {
   char text[kStatusTextCapacity] = {};
   bool flag = false;

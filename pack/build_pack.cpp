@@ -16,6 +16,38 @@ namespace tolvenek {
 
 namespace {
 
+// Why Windows cannot hold `part` (one name, no separators) as a file name, or
+// "". Such a name would fail there, or name a device, or alias another file.
+std::string WindowsNameProblem(std::string_view part) {
+  for (const char c : part) {
+    if (static_cast<unsigned char>(c) < 32) return "it holds a control character";
+    if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
+      return std::string("it holds the character '") + c + "'";
+    }
+  }
+  if (!part.empty() && (part.back() == '.' || part.back() == ' ')) {
+    return "it ends in a dot or a space";
+  }
+  std::string_view base = part.substr(0, part.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  const std::string lower = AsciiLowered(base);
+  const bool numbered = lower.size() == 4 &&
+                        (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
+                        lower[3] <= '9';
+  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul" || numbered) {
+    return std::string(base) + " is a device name";
+  }
+  // ZOQ_TM~1.TMP and the like: a short name that may be our own files'.
+  if (part.find('~') != std::string_view::npos && AsciiLowered(part).ends_with(".tmp")) {
+    return "it may be the short name of Tolvenek's temporary file";
+  }
+  return "";
+}
+
+bool IsOwnFileName(std::string_view name) {
+  return EqualIgnoringCase(name, kTempPackName) || EqualIgnoringCase(name, kFolderLockName);
+}
+
 // Reads a custom script whole. False with `status` set when it cannot.
 bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std::string& name,
                       std::string* text, StatusRecord& status) {
@@ -25,13 +57,13 @@ bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std:
     SetStatus(status, message, fs.DisplayPath(path), why);
     return false;
   };
-  // Only scripts inside the random folder belong in a pack...
-  // Nor the pack being written, which would end up inside itself.
-  if (!StaysInsideFolder(name) || EqualIgnoringCase(name, kTempPackName)) {
-    return fail("Cannot open " + shown, "not a script of the random folder");
-  }
   FsError error = FsError::kOk;
   std::unique_ptr<ReadableFile> file = fs.OpenForReading(path, &error);
+  // A FIFO or a device is worth naming in the dialog's box too.
+  if (!file && error == FsError::kNotRegular) {
+    return fail("Cannot open " + shown + ": " + std::string(DescribeFsError(error)),
+                DescribeFsError(error));
+  }
   if (!file) return fail("Cannot open " + shown, DescribeFsError(error));
   const uint64_t size = file->Size();
   if (size > kMaxScriptSize) {
@@ -39,11 +71,7 @@ bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std:
                     std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB",
                 "");
   }
-  try {
-    text->assign(static_cast<size_t>(size), '\0');
-  } catch (const std::bad_alloc&) {
-    return fail("Cannot open " + shown + ": not enough memory", "not enough memory");
-  }
+  text->assign(static_cast<size_t>(size), '\0');  // std::bad_alloc ends the build
   size_t got = 0;
   if (size > 0) {
     error = file->ReadAt(0, size_t(size), text->data(), &got);
@@ -60,9 +88,10 @@ std::string WriteFailure(FsError error) {
 }
 
 // Steps after the target probe: the temporary pack, every map, the replace.
-// False with `status` set on the first failure.
+// False with `status` set on the first failure; `*temp_made` tells whether the
+// temporary file made here still stands at its name.
 bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string& random_folder,
-                          const std::string& target, StatusRecord& status) {
+                          const std::string& target, StatusRecord& status, bool* temp_made) {
   const size_t map_count = job.builtin.size() + job.custom_names.size();
   const std::vector<int> chances = SplitChances(static_cast<int>(map_count));
 
@@ -73,6 +102,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
     SetStatus(status, "Cannot write temp file", fs.DisplayPath(temp), DescribeFsError(error));
     return false;
   }
+  *temp_made = true;
   ByteSink out(file.get());
   const auto write_failed = [&](FsError error) {
     file->Close();
@@ -121,6 +151,15 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
               fs.DisplayPath(target), DescribeFsError(error));
     return false;
   }
+  *temp_made = false;
+  // Until the folder is on the disk, a crash may bring the old file back.
+  if ((error = fs.SyncFolder(random_folder)) != FsError::kOk) {
+    SetStatus(status,
+              "Cannot make sure random\\" + job.output_name +
+                  " is on the disk: " + std::string(DescribeFsError(error)),
+              fs.DisplayPath(random_folder), DescribeFsError(error));
+    return false;
+  }
   return true;
 }
 
@@ -131,10 +170,51 @@ std::string CheckOutputName(std::string_view name) {
   if (has_folder || name == "." || name == "..") {
     return "File name must be a plain file name inside the random folder";
   }
-  if (EqualIgnoringCase(name, kTempPackName)) {
-    return std::string(kTempPackName) + " is Tolvenek's own temporary file; choose another name";
+  if (IsOwnFileName(name)) {
+    const std::string_view own =
+        EqualIgnoringCase(name, kTempPackName) ? kTempPackName : kFolderLockName;
+    return std::string(own) + " is Tolvenek's own temporary file; choose another name";
+  }
+  if (std::string problem = WindowsNameProblem(name); !problem.empty()) {
+    return "File name cannot be used on Windows: " + problem;
   }
   return "";
+}
+
+std::string CheckCustomName(std::string_view name) {
+  const std::string shown = "random\\" + std::string(name);
+  // Only scripts inside the random folder belong in a pack; nor the pack
+  // being written, which would end up inside itself.
+  if (!StaysInsideFolder(name)) return "Cannot open " + shown;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    if (IsOwnFileName(part)) return "Cannot open " + shown;
+    if (std::string problem = WindowsNameProblem(part); !problem.empty()) {
+      return "Script name " + shown + " cannot be used on Windows: " + problem;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+bool IsPlayersOwnFile(FileSystem& fs, const std::string& target) {
+  FsError error = FsError::kOk;
+  std::unique_ptr<ReadableFile> file = fs.OpenForReading(target, &error);
+  if (!file) return error != FsError::kNotFound && error != FsError::kPathNotFound;
+  // An empty file holds nothing to lose (earlier versions could leave one).
+  if (file->Size() == 0) return false;
+  std::string start(kPackBannerStart.size(), '\0');
+  size_t got = 0;
+  return file->ReadAt(0, start.size(), start.data(), &got) != FsError::kOk || got != start.size() ||
+         start != kPackBannerStart;
+}
+
+std::string NotAPackMessage(std::string_view output_name) {
+  return "random\\" + std::string(output_name) +
+         " is not a pack made by Tolvenek; choose another name, or pass --force to replace it";
 }
 
 void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status) {
@@ -145,6 +225,11 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status) {
   }
   if (std::string problem = CheckOutputName(job.output_name); !problem.empty()) {
     return SetStatus(status, problem);
+  }
+  for (const std::string& name : job.custom_names) {
+    if (std::string problem = CheckCustomName(name); !problem.empty()) {
+      return SetStatus(status, problem);
+    }
   }
 
   // Nothing may be created outside the game folder, so a missing random folder
@@ -157,17 +242,40 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status) {
   if (job.output_name.empty()) {
     return SetStatus(status, "Cannot write file", fs.DisplayPath(random_folder), "no file name");
   }
+  // One run at a time: the temporary name, the target's check and its
+  // replacement belong to the holder of the lock alone.
+  FsError error = FsError::kOk;
+  const std::unique_ptr<FolderLock> lock = fs.LockFolder(random_folder, &error);
+  if (!lock) {
+    return SetStatus(status,
+                     error == FsError::kBusy
+                         ? std::string(kAnotherRunIsWriting)
+                         : "Cannot lock the random folder: " + std::string(DescribeFsError(error)),
+                     fs.DisplayPath(random_folder));
+  }
+  const std::string shown = "random\\" + job.output_name;
   const std::string target = JoinPath(random_folder, job.output_name);
-  bool created = false;
-  if (const FsError error = fs.ProbeWritable(target, &created); error != FsError::kOk) {
-    return SetStatus(status, "Cannot write file", fs.DisplayPath(target), DescribeFsError(error));
+  bool exists = false;
+  if ((error = fs.ProbeWritable(target, &exists)) != FsError::kOk) {
+    return SetStatus(status,
+                     error == FsError::kNotRegular
+                         ? "Cannot write " + shown + ": " + std::string(DescribeFsError(error))
+                         : std::string("Cannot write file"),
+                     fs.DisplayPath(target), DescribeFsError(error));
+  }
+  if (exists && !job.replace_any && IsPlayersOwnFile(fs, target)) {
+    return SetStatus(status, NotAPackMessage(job.output_name), fs.DisplayPath(target));
   }
 
-  if (!WritePackThroughTemp(fs, job, random_folder, target, status) && created) {
-    // The probe made an empty file that the failed build never filled; an empty
-    // script in the random folder would only show up as a broken map.
-    fs.RemoveFile(target);
+  bool temp_made = false;
+  bool written = false;
+  try {
+    written = WritePackThroughTemp(fs, job, random_folder, target, status, &temp_made);
+  } catch (const std::bad_alloc&) {
+    SetStatus(status, kNotEnoughMemory);
   }
+  // Ours alone to remove: the lock has kept every other run away from it.
+  if (!written && temp_made) fs.RemoveFile(JoinPath(random_folder, kTempPackName));
 }
 
 }  // namespace tolvenek

@@ -12,6 +12,7 @@
 #include "app/cancellable_file_system.h"
 #include "app/generation_job.h"
 #include "app/main_dialog.h"
+#include "base/status_record.h"
 #include "app/resource.h"
 #include "install/custom_scripts.h"
 #include "install/folder_picker.h"
@@ -77,6 +78,11 @@ class Win32DialogWindow : public DialogWindow {
                 MB_OK | icon_flag);
   }
 
+  bool AskYesNo(std::string_view text, std::string_view caption) override {
+    return MessageBoxA(dialog_, std::string(text).c_str(), std::string(caption).c_str(),
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+  }
+
   void EndDialog() override { ::EndDialog(dialog_, 0); }
 
  private:
@@ -119,7 +125,7 @@ class ThreadJobStarter : public JobStarter {
     try {
       outcome = new JobOutcome(RunGenerationJob(*fs, inputs));
     } catch (...) {
-      outcome = new (std::nothrow) JobOutcome{true, "Out of memory", ""};
+      outcome = new (std::nothrow) JobOutcome{true, std::string(kNotEnoughMemory), "", ""};
     }
     if (!outcome) return;  // nothing to tell; the button stays disarmed
     // Fails only when the dialog has gone: then nobody is left to tell.
