@@ -200,11 +200,23 @@ std::string HelpText() {
   std::string text = std::string(kUsage) + "\n\n" + std::string(kHelpIntro) + "\n\n";
   for (const CliOption& option : CliOptions()) {
     std::string left = "  ";
-    left += option.short_name ? std::string("-") + option.short_name + ", " : "    ";
+    if (option.short_name) {
+      left += '-';
+      left += option.short_name;
+      left += ", ";
+    } else {
+      left += "    ";
+    }
     left += option.name;
-    if (!option.value_name.empty()) left += "=" + std::string(option.value_name);
-    left += left.size() + 2 <= kColumn ? std::string(kColumn - left.size(), ' ')
-                                       : "\n" + std::string(kColumn, ' ');
+    if (!option.value_name.empty()) {
+      left += '=';
+      left += option.value_name;
+    }
+    if (left.size() + 2 > kColumn) {  // too long: the help starts on the next line
+      text += left + "\n";
+      left.clear();
+    }
+    left.resize(kColumn, ' ');
     std::string_view help = option.help;
     for (size_t start = 0; start <= help.size();) {
       size_t end = help.find('\n', start);
