@@ -200,11 +200,23 @@ std::string HelpText() {
   std::string text = std::string(kUsage) + "\n\n" + std::string(kHelpIntro) + "\n\n";
   for (const CliOption& option : CliOptions()) {
     std::string left = "  ";
-    left += option.short_name ? std::string("-") + option.short_name + ", " : "    ";
+    if (option.short_name) {
+      left += '-';
+      left += option.short_name;
+      left += ", ";
+    } else {
+      left += "    ";
+    }
     left += option.name;
-    if (!option.value_name.empty()) left += "=" + std::string(option.value_name);
-    left += left.size() + 2 <= kColumn ? std::string(kColumn - left.size(), ' ')
-                                       : "\n" + std::string(kColumn, ' ');
+    if (!option.value_name.empty()) {
+      left += '=';
+      left += option.value_name;
+    }
+    if (left.size() + 2 > kColumn) {  // too long: the help starts on the next line
+      text += left + "\n";
+      left.clear();
+    }
+    left.resize(kColumn, ' ');
     std::string_view help = option.help;
     for (size_t start = 0; start <= help.size();) {
       size_t end = help.find('\n', start);
@@ -336,17 +348,20 @@ std::string MissingCustomScript(FileSystem& fs, const std::string& folder,
 // folder (it is then the current folder). Never the current folder instead: a
 // typo there would write the pack into whatever game folder we stand in.
 std::string CheckGameFolder(FileSystem& fs, const std::string& folder) {
-  const std::string shown = "\"" + folder + "\"";
+  if (folder.empty()) return "No game folder given: --game-folder is empty";
   if (!fs.SetCurrentFolder(folder)) {
-    return "Cannot enter the game folder " + shown +
-           (fs.IsFolder(folder) ? "" : ": no such folder");
+    FsError error = FsError::kOk;
+    const bool file = fs.OpenForReading(folder, &error) != nullptr;
+    return "Cannot enter the game folder: " + fs.DisplayPath(folder) + ": " +
+           (file ? "not a folder" : fs.IsFolder(folder) ? "access denied" : "no such folder");
   }
+  const std::string where = fs.DisplayPath(fs.CurrentFolder());
   FsError error = FsError::kOk;
   if (fs.OpenForReading(std::string(kGameExecutable), &error)) return "";
   if (error == FsError::kNotFound) {
-    return "No " + std::string(kGameExecutable) + " in the game folder " + shown;
+    return "No " + std::string(kGameExecutable) + " in the game folder: " + where;
   }
-  return "Cannot open " + std::string(kGameExecutable) + " in the game folder " + shown + ": " +
+  return "Cannot open " + std::string(kGameExecutable) + " in the game folder: " + where + ": " +
          std::string(DescribeFsError(error));
 }
 
