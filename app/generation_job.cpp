@@ -1,5 +1,7 @@
 #include "app/generation_job.h"
 
+#include <new>
+
 #include "base/status_record.h"
 #include "gamedata/drs_archive.h"
 #include "pack/build_pack.h"
@@ -8,21 +10,37 @@ namespace tolvenek {
 
 JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs) {
   StatusRecord status;
-  std::optional<std::string> land_resources =
-      LookupDrsResource(fs, inputs.game_folder, kLandResourcesId, status);
-  if (land_resources) {
+  try {
+    const std::unique_ptr<FolderListingHold> hold = fs.HoldFolderListings();
     PackJob job;
-    job.game_folder = inputs.game_folder;
     job.builtin = SelectBuiltinMaps(inputs.selection);
-    job.custom_names = inputs.custom_names;
-    job.output_name = inputs.output_name;
-    job.land_resources = std::move(*land_resources);
-    BuildPackScript(fs, job, status);
+    // One open and one scan of the archive for the whole job.
+    std::vector<ResourceId> ids = {kLandResourcesId};
+    for (const BuiltinMap& map : job.builtin) ids.push_back(map.id);
+    DrsArchive archive;
+    std::optional<ByteBuffer> land_resources;
+    if (archive.Open(fs, inputs.game_folder, ids, status)) {
+      land_resources = archive.Read(kLandResourcesId, status);
+    }
+    if (land_resources) {
+      job.game_folder = inputs.game_folder;
+      job.custom_names = inputs.custom_names;
+      job.output_name = inputs.output_name;
+      job.land_resources = std::string(land_resources->view());
+      job.replace_any = inputs.replace_any;
+      job.archive = &archive;
+      BuildPackScript(fs, job, status);
+    }
+  } catch (const std::bad_alloc&) {
+    // The builder has already removed its temporary file; before it runs,
+    // nothing is on disk yet.
+    SetStatus(status, kNotEnoughMemory);
   }
   JobOutcome outcome;
   outcome.failed = status.flag;
   if (status.flag) {
     outcome.message = std::string(status.Text());
+    outcome.detailed = DetailedStatus(status);
   } else {
     outcome.message = std::string(kScriptGenerated);
     outcome.written_path =

@@ -50,8 +50,6 @@ void MainDialog::Generate() {
   // is disabled, so the running job, not only the button, guards this.
   if (job_running_) return;
   DialogWindow& window = seams_.window;
-  window.EnableItem(kGenerateButtonId, false);
-  window.SetItemText(kGenerateButtonId, kGeneratingCaption);
 
   // One value holds everything the job reads, so "Add", "Browse" and "Exit"
   // during the job can neither change the pack nor move where it goes.
@@ -67,14 +65,20 @@ void MainDialog::Generate() {
   game_folder_ = window.GetItemText(kGameFolderFieldId);
   inputs.game_folder = EnterGameFolder(seams_.fs, game_folder_);
 
-  job_folder_ = inputs.game_folder;
-  // Only a plain file name can be the job's target.
-  job_target_ = CheckOutputName(inputs.output_name).empty()
-                    ? JoinPath(JoinPath(job_folder_, "random"), inputs.output_name)
-                    : std::string();
-  FsError error = FsError::kOk;
-  job_target_existed_ = seams_.fs.OpenForReading(job_target_, &error) != nullptr ||
-                        (error != FsError::kNotFound && error != FsError::kPathNotFound);
+  // The player's own script at the name is replaced only when they say so;
+  // the job would refuse it otherwise. (A name the job refuses anyway is not
+  // asked about.)
+  const std::string& name = inputs.output_name;
+  if (!name.empty() && name.size() <= kMaxOutputNameLength && CheckOutputName(name).empty() &&
+      IsPlayersOwnFile(seams_.fs, JoinPath(JoinPath(inputs.game_folder, "random"), name))) {
+    if (!window.AskYesNo("random\\" + name + std::string(kReplaceQuestionTail), "Tolvenek")) {
+      return;  // nothing started; button 1 as it was
+    }
+    inputs.replace_any = true;
+  }
+
+  window.EnableItem(kGenerateButtonId, false);
+  window.SetItemText(kGenerateButtonId, kGeneratingCaption);
   job_running_ = true;
   if (!seams_.jobs.StartJob(std::move(inputs))) {
     job_running_ = false;
@@ -107,20 +111,20 @@ void MainDialog::CheckGroup(int all_box, int first, int last) {
 
 void MainDialog::Close() {
   FileSystem& fs = seams_.fs;
-  fs.SetCurrentFolder("Random");
-  fs.RemoveFile(std::string(kTempPackName));
   // A job still running wrote in its own folder, which "Browse" may have
-  // moved the current folder away from. (On Windows a file still open is
-  // deleted when the job or the process closes it.)
+  // moved the current folder away from: abandoning it removes its own
+  // temporary file. (On Windows a file still open is deleted when the job or
+  // the process closes it.)
   if (job_running_) {
     seams_.jobs.AbandonJob();
-    fs.RemoveFile(JoinPath(JoinPath(job_folder_, "random"), kTempPackName));
-    FsError error = FsError::kOk;
-    std::unique_ptr<ReadableFile> target = fs.OpenForReading(job_target_, &error);
-    const bool empty = target && target->Size() == 0;
-    target.reset();
-    if (!job_target_existed_ && empty && !job_target_.empty()) fs.RemoveFile(job_target_);
     job_running_ = false;  // abandoned: its outcome is not reported
+  }
+  fs.SetCurrentFolder("Random");
+  // A temporary file that no run is writing is a killed run's leftover. One
+  // that another run (another dialog, tolvenek-cli) is writing is not ours.
+  FsError error = FsError::kOk;
+  if (const std::unique_ptr<FolderLock> lock = fs.LockFolder(".", &error)) {
+    fs.RemoveFile(std::string(kTempPackName));
   }
   seams_.window.EndDialog();
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/generation_job.h"
+#include "app/resource.h"
 #include "platform/dialog_window.h"
 #include "platform/file_system.h"
 #include "platform/folder_browser.h"
@@ -18,25 +19,15 @@
 
 namespace tolvenek {
 
-// Control ids; app/win32/resource.h names the same ids for the resource
-// script (checked there at compile time). 1048, 1049 and 1051 are in
-// install/custom_scripts.h and install/folder_picker.h.
-constexpr int kGenerateButtonId = 1;
-constexpr int kExitButtonId = 2;
-constexpr int kCheckBlindRandomId = 1047;
-constexpr int kAddButtonId = 1050;
-constexpr int kOutputNameFieldId = 1052;
-constexpr int kBrowseButtonId = 1054;
-constexpr int kCheckLocaleId = 1055;
-// The map boxes of the two "Check/uncheck all" groups.
-constexpr int kBlindRandomFirst = 1001, kBlindRandomLast = 1023;
-constexpr int kLocaleFirst = 1024, kLocaleLast = 1042;
-
 inline constexpr std::string_view kGenerateCaption = "Generate script";
 inline constexpr std::string_view kGeneratingCaption = "Generating...";
 inline constexpr std::string_view kDefaultOutputName = "sample.rms";
 inline constexpr std::string_view kCannotStartJob =
     "Cannot start the generation job. Please try again";
+// Asked before a job would replace a file that is not a pack of ours;
+// %s is "random\" and the output name.
+inline constexpr std::string_view kReplaceQuestionTail =
+    " already exists and is not a pack made by Tolvenek. Replace it?";
 
 // The worker-start seam. StartJob runs RunGenerationJob on `inputs` on a new
 // thread and later hands the outcome to MainDialog::FinishJob on the UI
@@ -74,11 +65,11 @@ class MainDialog {
   int Command(int id, int notification);
 
   // "Exit", Escape and WM_CLOSE: delete the temporary pack file in "Random"
-  // below the current folder and end the dialog; the current folder stays in
-  // "Random". A running job is abandoned first; then its own temporary file
-  // goes, and its target when that is an empty file the job's probe made (it
-  // did not exist when the job started). So Exit leaves no partial pack: the
-  // target is as before, or a whole pack the job had already moved in.
+  // below the current folder (unless another run holds that folder's lock:
+  // then the file is that run's) and end the dialog; the current folder stays
+  // in "Random". A running job is abandoned first, which removes its own
+  // temporary file. So Exit leaves no partial pack: the target is as before,
+  // or a whole pack the job had already moved in.
   void Close();
 
   // A job's outcome, back on the UI thread: re-arms button 1 and shows the
@@ -96,9 +87,6 @@ class MainDialog {
   DialogSeams seams_;
   std::string game_folder_;  // the process-wide Game folder
   bool job_running_ = false;
-  std::string job_folder_;  // the running job's absolute Game folder
-  std::string job_target_;  // the running job's pack, absolute
-  bool job_target_existed_ = false;
 };
 
 }  // namespace tolvenek

@@ -20,7 +20,6 @@ struct CatalogueRow {
 };
 
 constexpr int kBuiltinMapCount = 46;
-constexpr int kFirstMapBoxId = 1001;  // box kFirstMapBoxId + i is row i
 constexpr ResourceId kLandResourcesId = 54103;
 constexpr ResourceId kMapDefinitionsId = 54000;
 

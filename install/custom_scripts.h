@@ -6,13 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/resource.h"
 #include "platform/dialog_window.h"
 #include "platform/file_system.h"
 
 namespace tolvenek {
-
-constexpr int kCustomScriptListId = 1048;
-constexpr int kScriptChooserId = 1049;
 
 inline constexpr std::string_view kAccessDeniedWarning =
     "Warning: access denied. Launch as administrator";
@@ -33,8 +31,10 @@ bool IsRmsName(std::string_view name);
 // their warnings; a failure part way keeps the names found before it.
 ScriptListing ListCustomScripts(FileSystem& fs, std::string_view game_folder);
 
-// True when `name` opens for reading inside the random folder below `folder`.
-bool CustomScriptExists(FileSystem& fs, std::string_view folder, std::string_view name);
+// True when `name` opens for reading inside the random folder below `folder`;
+// otherwise `*why`, when given, says why not (kNotRegular for a FIFO...).
+bool CustomScriptExists(FileSystem& fs, std::string_view folder, std::string_view name,
+                        FsError* why = nullptr);
 
 // The collation of the sorted chooser and list, as the Win32 controls sort
 // (CompareStringW with NORM_IGNORECASE, "word sort"; measured under Wine):
@@ -47,6 +47,9 @@ int CompareScriptNames(std::string_view a, std::string_view b);
 // which stops at the first entry it meets that compares equal (so of two
 // names that differ only in case, the later one usually goes first).
 size_t SortedInsertPosition(const std::vector<std::string>& list, std::string_view name);
+
+// Inserts `name` into `list` where the sorted list control would.
+void InsertSorted(std::vector<std::string>& list, std::string name);
 
 // Empties the chooser and fills it from ListCustomScripts, showing its warning
 // in an unowned box with caption "Warning". The chooser's text is not touched.

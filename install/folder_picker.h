@@ -3,13 +3,12 @@
 
 #include <string>
 
+#include "app/resource.h"
 #include "platform/dialog_window.h"
 #include "platform/file_system.h"
 #include "platform/folder_browser.h"
 
 namespace tolvenek {
-
-constexpr int kGameFolderFieldId = 1051;
 
 // Sets `*game_folder` to field 1051's text, opens the browser there (owned by
 // `owner`), writes its result (the chosen folder, or the same text after a

@@ -25,7 +25,6 @@ class DialogWindow {
   virtual void SetChecked(int id, bool checked) = 0;
 
   virtual void EnableItem(int id, bool enabled) = 0;
-  virtual bool IsItemEnabled(int id) = 0;
 
   // The string lists of the chooser (1049) and the Custom script list (1048).
   // Both are sorted controls: AddListString puts the text at its sorted place.
@@ -38,6 +37,10 @@ class DialogWindow {
   // enumeration's warnings have no owner window.
   virtual void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                            bool owned) = 0;
+
+  // A modal box owned by the dialog with Yes and No, No the default button
+  // and the warning icon. True when the player answers Yes.
+  virtual bool AskYesNo(std::string_view text, std::string_view caption) = 0;
 
   // Ends the modal loop after the current message.
   virtual void EndDialog() = 0;

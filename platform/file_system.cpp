@@ -18,6 +18,10 @@ std::string_view DescribeFsError(FsError error) {
       return "disk full";
     case FsError::kTooLarge:
       return "file too large";
+    case FsError::kNotRegular:
+      return "not a regular file";
+    case FsError::kBusy:
+      return "in use by another run";
     case FsError::kIo:
       break;
   }
@@ -31,25 +35,27 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return path;
 }
 
+std::vector<std::string_view> PathParts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
 bool StaysInsideFolder(std::string_view path) {
   if (path.empty() || path.find(':') != std::string_view::npos || path[0] == '\\' ||
       path[0] == '/') {
     return false;
   }
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
+  for (const std::string_view part : PathParts(path)) {
     if (part == "." || part == "..") return false;
-    start = end + 1;
   }
   return true;
-}
-
-bool IsAbsolutePath(std::string_view path) {
-  if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
-  return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
 }  // namespace tolvenek

@@ -25,7 +25,9 @@ enum class FsError {
   kIsFolder,  // a file was wanted, a folder stands there
   kNoSpace,
   kTooLarge,
-  kIo,  // anything else
+  kNotRegular,  // a FIFO, a device or a socket stands there, never opened
+  kBusy,        // another holder has the lock
+  kIo,          // anything else
 };
 
 // A short lower-case reason for messages: "disk full", "access denied", ...
@@ -45,10 +47,25 @@ class WritableFile {
   virtual ~WritableFile() = default;
   // Every byte or an error; a failed write may have written part of `bytes`.
   virtual FsError Write(std::string_view bytes) = 0;
+  // Writes the pieces in order, as Write would one after another, but may hand
+  // them to the system in one call.
+  virtual FsError WriteGathered(const std::string_view* pieces, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (FsError error = Write(pieces[i]); error != FsError::kOk) return error;
+    }
+    return FsError::kOk;
+  }
   // Flushes to stable storage, so a crash after it leaves the bytes on disk.
   virtual FsError Sync() = 0;
   // Closes once; later calls return kOk. The destructor closes without checking.
   virtual FsError Close() = 0;
+};
+
+// Held while one run writes into a folder; the destructor lets go. A lock
+// also ends with its process, so a killed run never blocks the next one.
+class FolderLock {
+ public:
+  virtual ~FolderLock() = default;
 };
 
 struct FolderEntry {
@@ -56,26 +73,55 @@ struct FolderEntry {
   bool is_folder = false;
 };
 
+// Held by a job while it runs; see FileSystem::HoldFolderListings.
+class FolderListingHold {
+ public:
+  virtual ~FolderListingHold() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Null and `*error` set when the file cannot be opened for reading.
+  // Where names are matched whatever their letter case by reading folders
+  // (POSIX), the calling thread reads each folder's listing once while the
+  // returned hold lives, instead of once per name; a job takes one so that
+  // thousands of names cost one listing. A file that another program creates
+  // meanwhile under another letter case may then be missed. Null where there
+  // is nothing to hold.
+  virtual std::unique_ptr<FolderListingHold> HoldFolderListings() { return nullptr; }
+
+  // Opens a regular file only, and never waits doing so: anything else (a
+  // FIFO, a device) gives kNotRegular, a folder kIsFolder. Null and `*error`
+  // set when the file cannot be opened for reading.
   virtual std::unique_ptr<ReadableFile> OpenForReading(const std::string& path, FsError* error) = 0;
 
-  // Tells whether `path` can be written without changing an existing file's
-  // bytes: an existing file is opened for appending and closed, an absent one is
-  // created empty. `*created` says which happened.
-  virtual FsError ProbeWritable(const std::string& path, bool* created) = 0;
+  // Tells whether a new file could take `path`'s place, without creating or
+  // changing anything: an existing file must be a regular file that opens for
+  // appending (it is closed again, its bytes untouched); for an absent one its
+  // folder must let us create files. `*exists` says which case it was.
+  virtual FsError ProbeWritable(const std::string& path, bool* exists) = 0;
 
-  // Creates `path` or empties it, open for writing. A link standing at `path`
-  // is replaced by the new file, never written through.
+  // Creates `path` as a new file, open for writing. Whatever stood at the name
+  // (a stale file, a link of any kind, a FIFO) is removed first and never
+  // written through; when it cannot be removed, or is a folder, the call fails.
   virtual std::unique_ptr<WritableFile> CreateForWriting(const std::string& path,
                                                          FsError* error) = 0;
 
-  // Moves `from` over `to` in one step, replacing an existing `to`. (Not
-  // named ReplaceFile: <windows.h> makes that a macro.)
+  // Moves `from` over `to` in one step, replacing an existing `to`, whose
+  // permission bits the moved file takes. (Not named ReplaceFile: <windows.h>
+  // makes that a macro.)
   virtual FsError MoveFileOver(const std::string& from, const std::string& to) = 0;
+
+  // Makes the names in `folder` durable (after MoveFileOver), so a crash
+  // cannot bring back the old file.
+  virtual FsError SyncFolder(const std::string& folder) = 0;
+
+  // Takes the one writer's lock of `folder` without waiting: kBusy when another
+  // run (this process or another) holds it. On Windows the lock is the file
+  // kFolderLockName in the folder, opened without sharing and deleted when
+  // closed; on POSIX the folder itself is locked and no file is made.
+  virtual std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) = 0;
 
   virtual FsError RemoveFile(const std::string& path) = 0;
 
@@ -94,16 +140,19 @@ class FileSystem {
   virtual std::string DisplayPath(const std::string& path) { return path; }
 };
 
+inline constexpr std::string_view kFolderLockName = "ZOQ_TMP_LOCK.tmp";
+
 // `folder` and `name` joined with one '\' (none added when `folder` is empty or
 // already ends in a separator).
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// The names between the separators of `path` ('\\' and '/'), empty ones left
+// out: "C:\\a//b\\" gives "C:", "a", "b".
+std::vector<std::string_view> PathParts(std::string_view path);
+
 // True when `path` is relative and never climbs: no drive, no leading
 // separator, no "." or ".." part. Such a path stays inside its base folder.
 bool StaysInsideFolder(std::string_view path);
-
-// True when `path` is absolute: "X:\...", "\\server\..." or "/...".
-bool IsAbsolutePath(std::string_view path);
 
 // The real file system of the platform the program runs on.
 FileSystem& SystemFileSystem();

@@ -3,16 +3,20 @@
 // lies in the Wine prefix (where Windows programs of the game live on Linux).
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/letter_case.h"
 #include "platform/file_system.h"
+#include "platform/wine_prefix.h"
 
 namespace tolvenek {
 
@@ -54,26 +58,63 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
   return i == a.size() && !b[i];
 }
 
+// What a held job has learnt about folders, on its own thread only: each
+// folder's listing (lower-cased name to the entry chosen for it) and where
+// the folders it named resolved to.
+struct ListingCache {
+  int holds = 0;
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings;
+  std::unordered_map<std::string, std::string> resolved_folders;
+};
+thread_local ListingCache t_listings;
+
+class PosixListingHold : public FolderListingHold {
+ public:
+  PosixListingHold() { ++t_listings.holds; }
+  ~PosixListingHold() override {
+    if (--t_listings.holds == 0) {
+      t_listings.listings.clear();
+      t_listings.resolved_folders.clear();
+    }
+  }
+};
+
 // The entry of `folder` that matches `name` whatever its case (the smallest
 // one when several do, so the choice never depends on the listing order), or
 // `name` itself when none does.
 std::string MatchInFolder(const std::string& folder, const std::string& name) {
+  const bool held = t_listings.holds > 0;
+  if (held) {
+    const auto cached = t_listings.listings.find(folder);
+    if (cached != t_listings.listings.end()) {
+      const auto match = cached->second.find(AsciiLowered(name));
+      return match == cached->second.end() ? name : match->second;
+    }
+  }
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return name;
   std::string best;
+  std::unordered_map<std::string, std::string> listing;
   while (const dirent* entry = readdir(dir)) {
-    if (SameIgnoringCase(name, entry->d_name) && (best.empty() || best > entry->d_name)) {
+    if (held) {
+      std::string& chosen = listing[AsciiLowered(entry->d_name)];
+      if (chosen.empty() || chosen > entry->d_name) chosen = entry->d_name;
+    } else if (SameIgnoringCase(name, entry->d_name) && (best.empty() || best > entry->d_name)) {
       best = entry->d_name;
     }
   }
   closedir(dir);
+  if (held) {
+    const auto match = listing.find(AsciiLowered(name));
+    if (match != listing.end()) best = match->second;
+    t_listings.listings.emplace(folder, std::move(listing));
+  }
   return best.empty() ? name : best;
 }
 
-std::string WinePrefix() {
-  if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.wine";
+void AppendPart(std::string* path, std::string_view part) {
+  if (!path->empty() && path->back() != '/') *path += '/';
+  *path += part;
 }
 
 // The POSIX path for one of ours.
@@ -88,13 +129,30 @@ std::string NativePath(const std::string& path) {
   } else if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) {
     resolved = "/";
   }
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find_first_of("\\/", start);
-    if (end == std::string::npos) end = rest.size();
-    const std::string part = rest.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
+  const std::vector<std::string_view> parts = PathParts(rest);
+  if (parts.empty()) return resolved.empty() ? "." : resolved;
+
+  // Most paths name every part as it is spelt on disk: one look settles them.
+  std::string as_spelt = resolved;
+  for (const std::string_view part : parts) AppendPart(&as_spelt, part);
+  if (Exists(as_spelt)) return as_spelt;
+
+  // Otherwise part by part; a held job resolves each folder only once.
+  const bool held = t_listings.holds > 0;
+  const std::string folder_as_spelt = as_spelt.substr(0, as_spelt.size() - parts.back().size());
+  size_t first = 0;
+  if (held) {
+    const auto cached = t_listings.resolved_folders.find(folder_as_spelt);
+    if (cached != t_listings.resolved_folders.end()) {
+      resolved = cached->second;
+      first = parts.size() - 1;
+    }
+  }
+  for (size_t i = first; i < parts.size(); ++i) {
+    if (held && i == parts.size() - 1 && first == 0) {
+      t_listings.resolved_folders.emplace(folder_as_spelt, resolved);
+    }
+    const std::string part(parts[i]);
     std::string candidate = resolved;
     if (!candidate.empty() && candidate.back() != '/') candidate += '/';
     if (part != "." && part != ".." && !Exists(candidate + part)) {
@@ -142,6 +200,33 @@ class PosixWritableFile : public WritableFile {
     }
     return FsError::kOk;
   }
+  FsError WriteGathered(const std::string_view* pieces, size_t count) override {
+    constexpr size_t kMaxVectors = 512;  // well below IOV_MAX
+    iovec vectors[kMaxVectors];
+    while (count > 0) {
+      size_t n = 0;
+      for (; n < count && n < kMaxVectors; ++n) {
+        vectors[n].iov_base = const_cast<char*>(pieces[n].data());
+        vectors[n].iov_len = pieces[n].size();
+      }
+      // A short write ends inside some piece: go on from there.
+      size_t done = 0;
+      while (done < n) {
+        const ssize_t written = writev(fd_, vectors + done, int(n - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return FromErrno(errno);
+        size_t left = size_t(written);
+        while (done < n && left >= vectors[done].iov_len) left -= vectors[done++].iov_len;
+        if (done < n) {
+          vectors[done].iov_base = static_cast<char*>(vectors[done].iov_base) + left;
+          vectors[done].iov_len -= left;
+        }
+      }
+      pieces += n;
+      count -= n;
+    }
+    return FsError::kOk;
+  }
   FsError Sync() override { return fsync(fd_) == 0 ? FsError::kOk : FromErrno(errno); }
   FsError Close() override {
     if (fd_ < 0) return FsError::kOk;
@@ -167,45 +252,85 @@ FsError Failure(const std::string& native, int error) {
   return error == ENOENT ? MissingKind(native) : FromErrno(error);
 }
 
+std::string ParentOf(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  return slash == std::string::npos ? "." : native.substr(0, slash + 1);
+}
+
+// What a regular file is not: kIsFolder for a folder, else kNotRegular.
+FsError NotRegularKind(mode_t mode) {
+  return S_ISDIR(mode) ? FsError::kIsFolder : FsError::kNotRegular;
+}
+
+class PosixFolderLock : public FolderLock {
+ public:
+  explicit PosixFolderLock(int fd) : fd_(fd) {}
+  ~PosixFolderLock() override { close(fd_); }  // closing lets go of the flock
+
+ private:
+  int fd_;
+};
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<ReadableFile> OpenForReading(const std::string& path, FsError* error) override {
     const std::string native = NativePath(path);
-    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO cannot hold the open; its type is refused below.
+    const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
     if (fd < 0) {
-      *error = Failure(native, errno);
+      const int code = errno;
+      // A socket cannot be opened at all; say what it is rather than why.
+      *error = stat(native.c_str(), &info) == 0 && !S_ISREG(info.st_mode)
+                   ? NotRegularKind(info.st_mode)
+                   : Failure(native, code);
       return nullptr;
     }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-      *error = S_ISDIR(info.st_mode) ? FsError::kIsFolder : FromErrno(errno);
+    const bool known = fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+      *error = known ? NotRegularKind(info.st_mode) : FromErrno(errno);
       close(fd);
       return nullptr;
     }
     return std::make_unique<PosixReadableFile>(fd, uint64_t(info.st_size));
   }
 
-  FsError ProbeWritable(const std::string& path, bool* created) override {
+  FsError ProbeWritable(const std::string& path, bool* exists) override {
     const std::string native = NativePath(path);
-    *created = false;
-    int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-      fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      *created = fd >= 0;
+    *exists = false;
+    struct stat info;
+    if (stat(native.c_str(), &info) != 0) {
+      if (errno != ENOENT) return FromErrno(errno);
+      // Absent (or a dangling link, which the move replaces): nothing is
+      // created here, so a killed run cannot strand an empty file.
+      if (access(ParentOf(native).c_str(), W_OK | X_OK) != 0) return Failure(native, errno);
+      return FsError::kOk;
     }
+    *exists = true;
+    if (!S_ISREG(info.st_mode)) return NotRegularKind(info.st_mode);
+    const int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return Failure(native, errno);
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     close(fd);
-    return FsError::kOk;
+    return regular ? FsError::kOk : NotRegularKind(info.st_mode);
   }
 
   std::unique_ptr<WritableFile> CreateForWriting(const std::string& path, FsError* error) override {
     const std::string native = NativePath(path);
-    // A link standing at the name is replaced, never written through, so the
-    // bytes land in this folder and not wherever a stale link points.
-    int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == ELOOP && unlink(native.c_str()) == 0) {
-      fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Whatever stands at the name goes first: a hard link or a FIFO opened
+    // here would be written through (or hang), wherever it points.
+    struct stat info;
+    if (lstat(native.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) {
+        *error = FsError::kIsFolder;
+        return nullptr;
+      }
+      if (unlink(native.c_str()) != 0 && errno != ENOENT) {
+        *error = FromErrno(errno);
+        return nullptr;
+      }
     }
+    const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       *error = Failure(native, errno);
       return nullptr;
@@ -214,17 +339,41 @@ class PosixFileSystem : public FileSystem {
   }
 
   FsError MoveFileOver(const std::string& from, const std::string& to) override {
+    const std::string native_from = NativePath(from);
     const std::string native_to = NativePath(to);
-    if (rename(NativePath(from).c_str(), native_to.c_str()) != 0) return FromErrno(errno);
-    // Make the new name itself durable, not only the bytes behind it.
-    const size_t slash = native_to.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : native_to.substr(0, slash + 1);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      fsync(fd);
-      close(fd);
+    // The player may have set the old pack's permission bits on purpose.
+    struct stat info;
+    if (stat(native_to.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      chmod(native_from.c_str(), info.st_mode & 07777);
     }
-    return FsError::kOk;
+    return rename(native_from.c_str(), native_to.c_str()) == 0 ? FsError::kOk
+                                                               : Failure(native_to, errno);
+  }
+
+  FsError SyncFolder(const std::string& folder) override {
+    const int fd = open(NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FromErrno(errno);
+    // EINVAL: this file system cannot sync a folder, and needs not.
+    const bool synced = fsync(fd) == 0 || errno == EINVAL;
+    const int code = errno;
+    close(fd);
+    return synced ? FsError::kOk : FromErrno(code);
+  }
+
+  std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) override {
+    const std::string native = NativePath(folder);
+    const int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      *error = Failure(native, errno);
+      return nullptr;
+    }
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      *error = errno == EWOULDBLOCK ? FsError::kBusy : FromErrno(errno);
+      close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFolderLock>(fd);
   }
 
   FsError RemoveFile(const std::string& path) override {
@@ -266,6 +415,10 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::string DisplayPath(const std::string& path) override { return NativePath(path); }
+
+  std::unique_ptr<FolderListingHold> HoldFolderListings() override {
+    return std::make_unique<PosixListingHold>();
+  }
 
   std::string CurrentFolder() override {
     std::vector<char> buffer(4096);

@@ -67,6 +67,53 @@ TEST(FindDrsEntry, DamagedArchives) {
   }
 }
 
+// The archive is scanned in pieces of 64 KiB: ids, descriptors and damage at
+// the seam between two pieces are found and judged as anywhere else.
+TEST(FindDrsEntry, ScansAcrossTheSeamsOfItsReads) {
+  constexpr size_t kPiece = 64 * 1024;
+  constexpr ResourceId kId = 54201;
+  // `before` zero bytes, then the descriptor of kId pointing at "data" behind
+  // it, then `after` zero bytes.
+  const auto archive = [](size_t before, size_t after, std::string descriptor_tail = {}) {
+    std::string bytes(before, '\0');
+    const size_t data_at = before + 12 + after;
+    bytes +=
+        Word(kId) + (descriptor_tail.empty() ? Word(uint32_t(data_at)) + Word(4) : descriptor_tail);
+    bytes += std::string(after, '\0') + "data";
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string archive;
+    DrsLookup expected;
+  } cases[] = {
+      {"id as the last word of the first piece", archive(kPiece - 4, 0), DrsLookup::kFound},
+      {"id as the first word of the second piece", archive(kPiece, 0), DrsLookup::kFound},
+      {"descriptor split over the seam", archive(kPiece - 8, 0), DrsLookup::kFound},
+      {"id in the third piece", archive(2 * kPiece + 40, 100), DrsLookup::kFound},
+      {"archive cut right after an id at the seam", archive(kPiece - 4, 0).substr(0, kPiece + 2),
+       DrsLookup::kCutOff},
+      {"size past the end, read across the seam",
+       archive(kPiece - 4, 0, Word(uint32_t(kPiece + 8)) + Word(5)), DrsLookup::kOutOfRange},
+      {"archive of exactly one piece without the id", std::string(kPiece, '\0'),
+       DrsLookup::kMissing},
+  };
+  for (const Case& c : cases) {
+    const Lookup lookup = Find(c.archive, kId);
+    EXPECT_EQ(lookup.result, c.expected) << c.what;
+    if (c.expected == DrsLookup::kFound) {
+      EXPECT_EQ(lookup.data, "data") << c.what;
+    }
+  }
+  // The id's bytes straddling the seam at an odd position are no id; the
+  // aligned one after them is.
+  std::string straddling = archive(kPiece + 8, 0);
+  straddling.replace(kPiece - 2, 4, Word(kId));
+  const Lookup lookup = Find(straddling, kId);
+  EXPECT_EQ(lookup.result, DrsLookup::kFound);
+  EXPECT_EQ(lookup.data, "data");
+}
+
 TEST(LookupDrsResource, ReportsEachFailureWithItsMessage) {
   TempFolder game;
   StatusRecord status;

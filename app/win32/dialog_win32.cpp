@@ -12,23 +12,18 @@
 #include "app/cancellable_file_system.h"
 #include "app/generation_job.h"
 #include "app/main_dialog.h"
+#include "base/status_record.h"
+#include "app/resource.h"
 #include "install/custom_scripts.h"
 #include "install/folder_picker.h"
 #include "platform/dialog_window.h"
 #include "platform/file_system.h"
 #include "platform/folder_browser.h"
 #include "platform/registry.h"
-#include "resource.h"
 
 namespace tolvenek {
 
-static_assert(IDC_GENERATE == kGenerateButtonId && IDC_EXIT == kExitButtonId);
-static_assert(IDC_FIRST_MAP_BOX == kFirstMapBoxId &&
-              IDC_LAST_MAP_BOX == kFirstMapBoxId + kBuiltinMapCount - 1);
-static_assert(IDC_CHECK_BLIND_RANDOM == kCheckBlindRandomId && IDC_CHECK_LOCALE == kCheckLocaleId);
-static_assert(IDC_CUSTOM_LIST == kCustomScriptListId && IDC_SCRIPT_CHOOSER == kScriptChooserId);
-static_assert(IDC_ADD == kAddButtonId && IDC_BROWSE == kBrowseButtonId);
-static_assert(IDC_GAME_FOLDER == kGameFolderFieldId && IDC_OUTPUT_NAME == kOutputNameFieldId);
+static_assert(kLastMapBoxId == kFirstMapBoxId + kBuiltinMapCount - 1);
 
 namespace {
 
@@ -53,7 +48,6 @@ class Win32DialogWindow : public DialogWindow {
     CheckDlgButton(dialog_, id, checked ? BST_CHECKED : BST_UNCHECKED);
   }
   void EnableItem(int id, bool enabled) override { EnableWindow(Item(id), enabled); }
-  bool IsItemEnabled(int id) override { return IsWindowEnabled(Item(id)) != 0; }
 
   int ListCount(int id) override {
     return int(Send(id, IsCombo(id) ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
@@ -84,10 +78,15 @@ class Win32DialogWindow : public DialogWindow {
                 MB_OK | icon_flag);
   }
 
+  bool AskYesNo(std::string_view text, std::string_view caption) override {
+    return MessageBoxA(dialog_, std::string(text).c_str(), std::string(caption).c_str(),
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+  }
+
   void EndDialog() override { ::EndDialog(dialog_, 0); }
 
  private:
-  static bool IsCombo(int id) { return id == IDC_SCRIPT_CHOOSER; }
+  static bool IsCombo(int id) { return id == kScriptChooserId; }
   HWND Item(int id) const { return GetDlgItem(dialog_, id); }
   LRESULT Send(int id, UINT message, WPARAM wparam, LPARAM lparam) {
     return SendDlgItemMessageA(dialog_, id, message, wparam, lparam);
@@ -126,7 +125,7 @@ class ThreadJobStarter : public JobStarter {
     try {
       outcome = new JobOutcome(RunGenerationJob(*fs, inputs));
     } catch (...) {
-      outcome = new (std::nothrow) JobOutcome{true, "Out of memory", ""};
+      outcome = new (std::nothrow) JobOutcome{true, std::string(kNotEnoughMemory), "", ""};
     }
     if (!outcome) return;  // nothing to tell; the button stays disarmed
     // Fails only when the dialog has gone: then nobody is left to tell.

@@ -15,7 +15,7 @@ namespace {
 std::vector<std::string> Sorted(const std::vector<std::string>& names) {
   std::vector<std::string> list;
   for (const std::string& name : names) {
-    list.insert(list.begin() + long(SortedInsertPosition(list, name)), name);
+    InsertSorted(list, name);
   }
   return list;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/resource.h"
 #include "gamedata/catalogue.h"
 #include "install/custom_scripts.h"
 #include "platform/dialog_window.h"
@@ -39,19 +40,19 @@ class FakeDialogWindow : public DialogWindow {
   };
 
   FakeDialogWindow() {
-    Add(1, Kind::kButton, "Generate script");
-    Add(2, Kind::kButton, "Exit");
+    Add(kGenerateButtonId, Kind::kButton, "Generate script");
+    Add(kExitButtonId, Kind::kButton, "Exit");
     for (int i = 0; i < kBuiltinMapCount; ++i) {
       Add(kFirstMapBoxId + i, Kind::kCheckBox, std::string(BuiltinCatalogue()[size_t(i)].label));
     }
-    Add(1047, Kind::kCheckBox, "Check/uncheck all");
-    Add(1048, Kind::kListBox, "");
-    Add(1049, Kind::kComboBox, "");
-    Add(1050, Kind::kButton, "Add");
-    Add(1051, Kind::kEdit, "");
-    Add(1052, Kind::kEdit, "");
-    Add(1054, Kind::kButton, "Browse");
-    Add(1055, Kind::kCheckBox, "Check/uncheck all");
+    Add(kCheckBlindRandomId, Kind::kCheckBox, "Check/uncheck all");
+    Add(kCustomScriptListId, Kind::kListBox, "");
+    Add(kScriptChooserId, Kind::kComboBox, "");
+    Add(kAddButtonId, Kind::kButton, "Add");
+    Add(kGameFolderFieldId, Kind::kEdit, "");
+    Add(kOutputNameFieldId, Kind::kEdit, "");
+    Add(kBrowseButtonId, Kind::kButton, "Browse");
+    Add(kCheckLocaleId, Kind::kCheckBox, "Check/uncheck all");
   }
 
   // The control with `id`, for tests to set up and inspect.
@@ -83,7 +84,6 @@ class FakeDialogWindow : public DialogWindow {
     Expect(id, {Kind::kCheckBox}).checked = checked;
   }
   void EnableItem(int id, bool enabled) override { control(id).enabled = enabled; }
-  bool IsItemEnabled(int id) override { return control(id).enabled; }
 
   int ListCount(int id) override { return int(List(id).entries.size()); }
   std::string ListString(int id, int index) override {
@@ -96,8 +96,7 @@ class FakeDialogWindow : public DialogWindow {
   }
   void AddListString(int id, std::string_view text) override {
     Control& c = List(id);
-    c.entries.insert(c.entries.begin() + long(SortedInsertPosition(c.entries, text)),
-                     std::string(text));
+    InsertSorted(c.entries, std::string(text));
   }
   void DeleteListString(int id, int index) override {
     Control& c = List(id);
@@ -113,6 +112,17 @@ class FakeDialogWindow : public DialogWindow {
     if (ended) ADD_FAILURE() << "a message box after the dialog ended: " << text;
     messages.push_back({std::string(text), std::string(caption), icon, owned});
     if (on_message) on_message(messages.back());
+  }
+
+  // Yes/No boxes land in `messages` too (icon kWarning, owned); the answer
+  // is the next of `answers`, No when none is left.
+  std::vector<bool> answers;
+  bool AskYesNo(std::string_view text, std::string_view caption) override {
+    ShowMessage(text, caption, MessageIcon::kWarning, /*owned=*/true);
+    if (answers.empty()) return false;
+    const bool yes = answers.front();
+    answers.erase(answers.begin());
+    return yes;
   }
 
   void EndDialog() override {

@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "resource.h"
+#include "app/resource.h"
 
 namespace {
 
