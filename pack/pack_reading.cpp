@@ -1,5 +1,6 @@
 #include "pack/pack_reading.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -68,6 +69,8 @@ class PackReader {
     }
     const size_t body = ReadRandomBlock(random_line, names);
     if (body != std::string_view::npos) ReadBlocks(body);
+    std::stable_sort(reading_.damage.begin(), reading_.damage.end(),
+                     [](const PackDamage& a, const PackDamage& b) { return a.line < b.line; });
     return std::move(reading_);
   }
 
@@ -254,6 +257,15 @@ class PackReader {
                              ", but the game reads `" + std::string(text) +
                              "`: a block before it is not balanced, or the pack was edited");
       return;
+    }
+    if (depth == 0 && part >= kSectionCount && !reading.words.empty()) {
+      // Tolvenek ends a pack with the line end after the last `endif`.
+      const size_t last = reading.words.back().end;
+      if (text_.substr(last) != "\r\n") {
+        Damage(last,
+               "the pack does not end as Tolvenek ends it, with a line end after this "
+               "`endif`");
+      }
     }
     if (!reading.open_comments.empty()) {
       Damage(reading.open_comments.front(),
