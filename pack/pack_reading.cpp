@@ -157,6 +157,7 @@ class PackReader {
       }
       PackedMap map;
       map.chance = *value;
+      chance_lines_.push_back(split_[i].begin);
       i += 2;
       if (i < split_.size() && split_[i].text == "#define ZOQ_LANDRES") {
         map.land_resources = true;
@@ -184,10 +185,10 @@ class PackReader {
     const std::vector<int> split = SplitChances(static_cast<int>(count));
     for (size_t n = 0; n < count; ++n) {
       if (reading_.maps[n].chance != split[n]) {
-        Damage(end_random_line, "map " + std::to_string(n) + " has chance " +
-                                    std::to_string(reading_.maps[n].chance) + ", where Tolvenek " +
-                                    "gives it " + std::to_string(split[n]) + " in a pool of " +
-                                    std::to_string(count) + " maps");
+        Damage(chance_lines_[n], "map " + std::to_string(n) + " has chance " +
+                                     std::to_string(reading_.maps[n].chance) + ", where Tolvenek " +
+                                     "gives it " + std::to_string(split[n]) + " in a pool of " +
+                                     std::to_string(count) + (count == 1 ? " map" : " maps"));
         break;
       }
     }
@@ -283,6 +284,7 @@ class PackReader {
   ScriptLines lines_;
   std::vector<Line> split_;
   PackReading reading_;
+  std::vector<size_t> chance_lines_;
 };
 
 }  // namespace
