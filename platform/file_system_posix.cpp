@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/code_page.h"
 #include "base/letter_case.h"
 #include "platform/file_system.h"
 #include "platform/wine_prefix.h"
@@ -321,6 +322,11 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::string DisplayPath(const std::string& path) override { return NativePath(path); }
+
+  // File names here are UTF-8; the game reads the pack in Windows-1252.
+  std::optional<std::string> AnsiName(const std::string& name) override {
+    return Cp1252FromUtf8(name);
+  }
 
   std::string CurrentFolder() override {
     std::vector<char> buffer(4096);
