@@ -366,17 +366,20 @@ std::string MissingCustomScript(FileSystem& fs, const std::string& folder,
 // folder (it is then the current folder). Never the current folder instead: a
 // typo there would write the pack into whatever game folder we stand in.
 std::string CheckGameFolder(FileSystem& fs, const std::string& folder) {
-  const std::string shown = "\"" + folder + "\"";
+  if (folder.empty()) return "No game folder given: --game-folder is empty";
   if (!fs.SetCurrentFolder(folder)) {
-    return "Cannot enter the game folder " + shown +
-           (fs.IsFolder(folder) ? "" : ": no such folder");
+    FsError error = FsError::kOk;
+    const bool file = fs.OpenForReading(folder, &error) != nullptr;
+    return "Cannot enter the game folder: " + fs.DisplayPath(folder) + ": " +
+           (file ? "not a folder" : fs.IsFolder(folder) ? "access denied" : "no such folder");
   }
+  const std::string where = fs.DisplayPath(fs.CurrentFolder());
   FsError error = FsError::kOk;
   if (fs.OpenForReading(std::string(kGameExecutable), &error)) return "";
   if (error == FsError::kNotFound) {
-    return "No " + std::string(kGameExecutable) + " in the game folder " + shown;
+    return "No " + std::string(kGameExecutable) + " in the game folder: " + where;
   }
-  return "Cannot open " + std::string(kGameExecutable) + " in the game folder " + shown + ": " +
+  return "Cannot open " + std::string(kGameExecutable) + " in the game folder: " + where + ": " +
          std::string(DescribeFsError(error));
 }
 
@@ -431,6 +434,9 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
 
+  // The names are checked here and read by the job: one listing of the random
+  // folder serves both, whatever letter case the names are given in.
+  const std::unique_ptr<FolderListingHold> hold = fs.HoldFolderListings();
   JobInputs inputs;
   inputs.game_folder = folder;
   inputs.selection = request.selection;

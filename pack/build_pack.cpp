@@ -2,9 +2,9 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "base/letter_case.h"
-#include "gamedata/drs_archive.h"
 #include "pack/byte_sink.h"
 #include "pack/chances.h"
 #include "pack/map_sections.h"
@@ -50,7 +50,7 @@ bool IsOwnFileName(std::string_view name) {
 
 // Reads a custom script whole. False with `status` set when it cannot.
 bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std::string& name,
-                      std::string* text, StatusRecord& status) {
+                      ByteBuffer* text, StatusRecord& status) {
   const std::string shown = "random\\" + name;
   const std::string path = JoinPath(game_folder, shown);
   const auto fail = [&](const std::string& message, std::string_view why) {
@@ -71,10 +71,11 @@ bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std:
                     std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB",
                 "");
   }
-  text->assign(static_cast<size_t>(size), '\0');  // std::bad_alloc ends the build
+  if (!AllocateBuffer(static_cast<size_t>(size), text))
+    return fail(std::string(kNotEnoughMemory), "");
   size_t got = 0;
   if (size > 0) {
-    error = file->ReadAt(0, size_t(size), text->data(), &got);
+    error = file->ReadAt(0, size_t(size), text->data.get(), &got);
     if (error != FsError::kOk || got != size) {
       return fail("Cannot read " + shown + " whole",
                   error != FsError::kOk ? DescribeFsError(error) : "the file shrank");
@@ -118,27 +119,42 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
   WritePackHeader(out, names);
   if (out.Flush() != FsError::kOk) return write_failed(out.error());
 
+  // Each map's pieces are views into its script's bytes, which stay held
+  // until the last block is written.
   std::vector<MapSections> maps;
   maps.reserve(map_count);
+  DrsArchive own_archive;
+  DrsArchive* archive = job.archive;
+  if (!archive && !job.builtin.empty()) {
+    std::vector<ResourceId> ids;
+    for (const BuiltinMap& builtin : job.builtin) ids.push_back(builtin.id);
+    if (!own_archive.Open(fs, job.game_folder, ids, status)) {
+      file->Close();
+      return false;
+    }
+    archive = &own_archive;
+  }
   for (const BuiltinMap& builtin : job.builtin) {
-    std::optional<std::string> text = LookupDrsResource(fs, job.game_folder, builtin.id, status);
+    std::optional<ByteBuffer> text = archive->Read(builtin.id, status);
     if (!text) {
       file->Close();
-      return false;  // the lookup has set the status
+      return false;  // the archive has set the status
     }
-    maps.push_back(SplitMapScript(*text));
+    maps.push_back(SplitOwnedScript(std::move(*text)));
   }
   for (const std::string& name : job.custom_names) {
-    std::string text;
+    ByteBuffer text;
     if (!ReadCustomScript(fs, job.game_folder, name, &text, status)) {
       file->Close();
       return false;
     }
-    maps.push_back(SplitMapScript(text));
+    maps.push_back(SplitOwnedScript(std::move(text)));
   }
 
   WriteRandomBlock(out, chances, maps);
   WriteSectionBlocks(out, maps, job.land_resources);
+  // The last pieces go out before the scripts they point into are let go.
+  if (out.Flush() != FsError::kOk) return write_failed(out.error());
   maps.clear();
 
   // The target is replaced only by a complete pack that is on the disk.

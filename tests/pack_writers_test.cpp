@@ -125,17 +125,22 @@ TEST(WritePackHeader, WrapsOnlyBetweenNames) {
   for (const Case& c : cases) EXPECT_EQ(ListLines(c.names), c.expected) << c.what;
 }
 
-MapSections Map(std::string script) { return SplitMapScript(script); }
+// Maps cut from string literals, which outlive the views into them.
+std::vector<MapSections> Maps(std::initializer_list<std::string_view> scripts) {
+  std::vector<MapSections> maps;
+  for (std::string_view script : scripts) maps.push_back(SplitMapScript(script));
+  return maps;
+}
 
 TEST(WriteRandomBlock, GivesTheLandResourcesDefineOnlyToMapsWhoseObjectsIncludeIt) {
-  std::vector<MapSections> maps = {
-      Map("<PLAYER_SETUP>\r\n<OBJECTS_GENERATION>\r\n#include_drs GBG_land_resources.inc "
-          "54103\r\n"),
-      Map("#include_drs GBG_land_resources.inc "
-          "54103\r\n<PLAYER_SETUP>\r\n<OBJECTS_GENERATION>\r\n"),
-      Map("<OBJECTS_GENERATION>\r\n#include_drs GBG_land_resources.inc 54104\r\n"),
-      Map("<LAND_GENERATION>\r\n#include_drs GBG_land_resources.inc 54103\r\n"),
-  };
+  std::vector<MapSections> maps = Maps({
+      "<PLAYER_SETUP>\r\n<OBJECTS_GENERATION>\r\n#include_drs GBG_land_resources.inc "
+      "54103\r\n",
+      "#include_drs GBG_land_resources.inc "
+      "54103\r\n<PLAYER_SETUP>\r\n<OBJECTS_GENERATION>\r\n",
+      "<OBJECTS_GENERATION>\r\n#include_drs GBG_land_resources.inc 54104\r\n",
+      "<LAND_GENERATION>\r\n#include_drs GBG_land_resources.inc 54103\r\n",
+  });
   ByteSink out;
   WriteRandomBlock(out, {25, 25, 25, 25}, maps);
   EXPECT_EQ(out.collected(),
@@ -148,12 +153,12 @@ TEST(WriteRandomBlock, GivesTheLandResourcesDefineOnlyToMapsWhoseObjectsIncludeI
 }
 
 TEST(WriteSectionBlocks, RegroupsMapsBehindTheirDefinesAndBlanksTheIncludes) {
-  std::vector<MapSections> maps = {
-      Map("#include_drs random_map.def 54000\r\n#include_drs random_map.def 54000\r\n"
-          "<PLAYER_SETUP>\r\np0\r\n<OBJECTS_GENERATION>\r\n"
-          "#include_drs GBG_land_resources.inc 54103\r\no0\r\n"),
-      Map("<LAND_GENERATION>\r\nl1\r\n"),
-  };
+  std::vector<MapSections> maps = Maps({
+      "#include_drs random_map.def 54000\r\n#include_drs random_map.def 54000\r\n"
+      "<PLAYER_SETUP>\r\np0\r\n<OBJECTS_GENERATION>\r\n"
+      "#include_drs GBG_land_resources.inc 54103\r\no0\r\n",
+      "<LAND_GENERATION>\r\nl1\r\n",
+  });
   ByteSink out;
   WriteSectionBlocks(out, maps, std::string_view("LAND\0RES", 8));
   const std::string blank33(33, ' ');
