@@ -54,26 +54,49 @@ void PrintRows(std::ostream& out, const std::vector<std::vector<std::string>>& r
   }
 }
 
+PoolScript Analysed(std::string shown, std::string_view name, std::string_view text) {
+  PoolScript script;
+  script.shown = std::move(shown);
+  script.name = std::string(name);
+  script.hazards = AnalyseMapScript(text);
+  // As the random block decides it: the include anywhere in the objects
+  // section as cut, up to the next '<'.
+  const std::string_view cut = text.substr(0, text.find('\0'));
+  const size_t objects = cut.find(SectionTag(SectionKind::kObjectsGeneration));
+  if (objects != std::string_view::npos) {
+    const std::string_view section = cut.substr(objects, cut.find('<', objects + 1) - objects);
+    script.land_resources = section.find(kLandResourcesInclude) != std::string_view::npos;
+  }
+  return script;
+}
+
 }  // namespace
 
 std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
                             const SelectionFlags& selection,
                             const std::vector<std::string>& custom_names,
                             std::vector<PoolScript>* scripts) {
-  const std::string archive = fs.DisplayPath(JoinPath(folder, kDrsArchivePath));
-  for (const BuiltinMap& map : SelectBuiltinMaps(selection)) {
+  const std::string shown = fs.DisplayPath(JoinPath(folder, kDrsArchivePath));
+  const std::vector<BuiltinMap> builtin = SelectBuiltinMaps(selection);
+  if (!builtin.empty()) {
+    // One open and one scan of the archive for all of them, as the job does.
+    std::vector<ResourceId> ids;
+    for (const BuiltinMap& map : builtin) ids.push_back(map.id);
+    DrsArchive archive;
     StatusRecord status;
-    std::optional<std::string> text = LookupDrsResource(fs, folder, map.id, status);
-    if (!text) return std::string(status.Text());
-    scripts->push_back(
-        {archive + "#" + std::to_string(map.id), std::string(map.label), std::move(*text)});
+    if (!archive.Open(fs, folder, ids, status)) return std::string(status.Text());
+    for (const BuiltinMap& map : builtin) {
+      std::optional<ByteBuffer> text = archive.Read(map.id, status);
+      if (!text) return std::string(status.Text());
+      scripts->push_back(Analysed(shown + "#" + std::to_string(map.id), map.label, text->view()));
+    }
   }
   for (const std::string& name : custom_names) {
     const std::string path = JoinPath(JoinPath(folder, "random"), name);
     std::string problem;
     std::optional<std::string> text = ReadWholeFile(fs, path, &problem);
     if (!text) return "Cannot open random\\" + name + ": " + problem;
-    scripts->push_back({fs.DisplayPath(path), name, std::move(*text)});
+    scripts->push_back(Analysed(fs.DisplayPath(path), name, *text));
   }
   return "";
 }
@@ -82,7 +105,7 @@ int PrintPoolWarnings(std::ostream& err, const std::vector<PoolScript>& scripts,
                       const std::string& pack_shown) {
   int warnings = 0;
   for (const PoolScript& script : scripts) {
-    for (const ScriptHazard& hazard : AnalyseMapScript(script.text)) {
+    for (const ScriptHazard& hazard : script.hazards) {
       err << script.shown << ":" << hazard.line << ": warning: " << hazard.message << "\n";
       ++warnings;
     }
@@ -101,9 +124,8 @@ void PrintPool(std::ostream& out, const std::vector<PoolScript>& scripts) {
   const std::vector<int> chances = SplitChances(static_cast<int>(scripts.size()));
   std::vector<std::vector<std::string>> rows = {{"map", "chance", "land resources", "name"}};
   for (size_t n = 0; n < scripts.size(); ++n) {
-    const bool land_resources = UsesLandResources(SplitMapScript(scripts[n].text));
-    rows.push_back({std::to_string(n), std::to_string(chances[n]), land_resources ? "yes" : "no",
-                    scripts[n].name});
+    rows.push_back({std::to_string(n), std::to_string(chances[n]),
+                    scripts[n].land_resources ? "yes" : "no", scripts[n].name});
   }
   PrintRows(out, rows);
 }

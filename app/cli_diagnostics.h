@@ -8,20 +8,23 @@
 #include <vector>
 
 #include "gamedata/catalogue.h"
+#include "pack/script_analysis.h"
 #include "platform/file_system.h"
 
 namespace tolvenek {
 
-// One map of the pool with its script's bytes.
+// One map of the pool, with what its script would lose or break in a pack.
 struct PoolScript {
   std::string shown;  // where it comes from, as the command line shows paths
   std::string name;   // the built-in map's label or the custom script's name
-  std::string text;
+  std::vector<ScriptHazard> hazards;
+  bool land_resources = false;  // takes the land-resources define
 };
 
-// Reads the scripts of the pool in pool order: the selected built-in maps
-// from the archive, then `custom_names` from the random folder. "" on
-// success, else the failure in the words the build would use.
+// Reads and analyses the scripts of the pool in pool order, one at a time
+// (no script is kept): the selected built-in maps from the archive, then
+// `custom_names` from the random folder. "" on success, else the failure in
+// the words the build would use.
 std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
                             const SelectionFlags& selection,
                             const std::vector<std::string>& custom_names,

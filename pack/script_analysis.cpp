@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "pack/map_sections.h"
 #include "pack/pack_header.h"
@@ -25,18 +28,38 @@ std::string Bytes(size_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
+int TagIndex(std::string_view word) {
+  if (word.empty() || word[0] != '<') return -1;
+  for (int s = 0; s < kSectionCount; ++s) {
+    if (word == SectionTag(SectionKind(s))) return s;
+  }
+  return -1;
+}
+
 // One piece the builder writes into a conditional block: the preamble, or a
-// section's body, after the builder's blanking.
+// section's body, with the bytes the builder blanks.
 struct Piece {
   std::string name;  // "the preamble", "the <LAND_GENERATION> section"
   size_t offset;     // of the piece's first byte in the script
-  std::string content;
+  size_t end;
+  size_t blank_begin = 0;  // offsets in the script
+  size_t blank_end = 0;
 };
 
+// What the game alone reads at one offset: the word that holds it, if any.
+struct Probe {
+  bool in_word = false;
+  ScriptWord word{};
+};
+
+// The analysis reads the script a few times from end to end and keeps no
+// word: a script of 100 MB costs no more memory than a short one. What later
+// checks need to know of the alone reading (the word at a few offsets, how
+// many words the game reads between a few offsets) is asked for before the
+// one alone reading and collected on the way.
 class ScriptAnalysis {
  public:
-  explicit ScriptAnalysis(std::string_view text)
-      : full_(text), lines_(text), alone_(ReadScriptWords(text, 0)) {
+  explicit ScriptAnalysis(std::string_view text) : full_(text), lines_(text) {
     const size_t nul = text.find('\0');
     cut_ = nul == kNotFound ? text : text.substr(0, nul);
     for (int s = 0; s < kSectionCount; ++s) {
@@ -44,78 +67,41 @@ class ScriptAnalysis {
       for (size_t at = cut_.find(tag); at != kNotFound; at = cut_.find(tag, at + 1)) {
         occurrences_[s].push_back(at);
       }
-      if (!occurrences_[s].empty()) {
-        const size_t start = occurrences_[s][0];
-        size_t end = cut_.find('<', start + 1);
-        if (end == kNotFound) end = cut_.size();
-        section_end_[s] = end;
-      }
+      if (!occurrences_[s].empty()) section_end_[s] = SectionEnd(occurrences_[s][0]);
     }
   }
 
   std::vector<ScriptHazard> Run() {
+    FindLostStretches();
+    FindPieces();
+    ReadAlone();
     CheckPackInsidePack();
     CheckNul();
-    FindLostStretches();
     CheckTags();
-    CheckLostText();
-    std::vector<Piece> pieces = CutPieces();
-    MarkSpanningConditionals();
-    for (const Piece& piece : pieces) {
-      CheckBalance(piece);
-      CheckIncludes(piece);
-    }
+    for (const auto& [begin, end] : lost_) ReportLost(begin, end);
+    for (const Piece& piece : pieces_) CheckPiece(piece);
     CheckLandResourcesDecision();
+
     std::stable_sort(hazards_.begin(), hazards_.end(),
-                     [](const ScriptHazard& a, const ScriptHazard& b) { return a.line < b.line; });
-    return std::move(hazards_);
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ScriptHazard> hazards;
+    for (auto& [offset, hazard] : hazards_) {
+      hazard.line = lines_.LineOf(offset);
+      hazards.push_back(std::move(hazard));
+    }
+    return hazards;
   }
 
  private:
   void Add(HazardKind kind, size_t offset, std::string message) {
-    hazards_.push_back({kind, lines_.LineOf(offset), std::move(message)});
+    hazards_.push_back({offset, {kind, 0, std::move(message)}});
   }
 
-  std::string_view Text(const ScriptWord& word) const {
-    return full_.substr(word.begin, word.end - word.begin);
-  }
+  std::string LineText(size_t offset) const { return std::to_string(lines_.LineOf(offset)); }
 
-  // The word of the alone reading that holds byte `offset`, if any.
-  const ScriptWord* WordAt(size_t offset) const {
-    auto it = std::upper_bound(alone_.words.begin(), alone_.words.end(), offset,
-                               [](size_t o, const ScriptWord& w) { return o < w.begin; });
-    if (it == alone_.words.begin()) return nullptr;
-    --it;
-    return offset < it->end ? &*it : nullptr;
-  }
-
-  // True when the game alone reads exactly `length` bytes at `offset` as one
-  // live word: a section tag it acts on, say.
-  bool IsLiveWord(size_t offset, size_t length) const {
-    const ScriptWord* word = WordAt(offset);
-    return word && word->live && word->begin == offset && word->end == offset + length;
-  }
-
-  // Live words other than section tags, which only say where words go.
-  bool HasLiveContent(size_t begin, size_t end) const {
-    for (const ScriptWord& word : alone_.words) {
-      if (word.live && word.begin >= begin && word.begin < end && !IsTagWord(Text(word))) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  bool HasLiveWords(size_t begin, size_t end) const {
-    for (const ScriptWord& word : alone_.words) {
-      if (word.live && word.begin >= begin && word.begin < end) return true;
-    }
-    return false;
-  }
-
-  bool IsLiveTag(int s, size_t offset) const {
-    const std::string_view tag = SectionTag(SectionKind(s));
-    return IsLiveWord(offset, tag.size()) && full_.substr(offset, tag.size()) == tag;
+  size_t SectionEnd(size_t start) const {
+    const size_t end = cut_.find('<', start + 1);
+    return end == kNotFound ? cut_.size() : end;
   }
 
   size_t First(SectionKind kind) const {
@@ -127,139 +113,9 @@ class ScriptAnalysis {
     return "the " + std::string(SectionTag(SectionKind(s))) + " section";
   }
 
-  void CheckPackInsidePack() {
-    if (cut_.substr(0, kPackBanner.size()) == kPackBanner) {
-      Add(HazardKind::kScriptIsPack, 0, PackInsidePackMessage());
-      return;
-    }
-    for (const ScriptWord& word : alone_.words) {
-      if (word.live && IsPackDefine(Text(word))) {
-        Add(HazardKind::kScriptIsPack, word.begin, PackInsidePackMessage());
-        return;
-      }
-    }
-  }
-
-  static std::string PackInsidePackMessage() {
-    return "this script is itself a pack made by Tolvenek: its ZOQ_MAP and ZOQ_LANDRES defines "
-           "collide with those of the pack it goes into, so the wrong maps are read; pool its "
-           "maps one by one instead";
-  }
-
-  void CheckNul() {
-    if (cut_.size() == full_.size()) return;
-    // Tags after the NUL only group words; with no words, nothing is lost.
-    // Nor is the definitions include that a pack does without anyway.
-    const size_t neutral = NeutralDefinitionsInclude();
-    std::vector<const ScriptWord*> after;
-    const auto& words = alone_.words;
-    for (size_t i = 0; i < words.size(); ++i) {
-      if (i == neutral) i += 3;
-      if (i >= words.size()) break;
-      if (!words[i].live || IsTagWord(Text(words[i]))) continue;
-      if (words[i].begin > cut_.size()) after.push_back(&words[i]);
-    }
-    if (after.empty()) return;
-    Add(HazardKind::kTextAfterNul, cut_.size(),
-        "a NUL byte here ends the script for a pack: the " + Bytes(full_.size() - cut_.size() - 1) +
-            " after it, which the game reads alone from " + "line " +
-            std::to_string(lines_.LineOf(after[0]->begin)) + " on, are lost");
-  }
-
-  // The index of the first word of the definitions include that a pack does
-  // without: blanked as the first in the preamble, or lost before the first
-  // tag of a script without "<PLAYER_SETUP>". The game reads the definitions
-  // anyway, so losing it changes nothing. npos when there is none.
-  size_t NeutralDefinitionsInclude() const {
-    const auto& words = alone_.words;
-    bool has_player_setup = false;
-    for (const ScriptWord& word : words) {
-      has_player_setup =
-          has_player_setup || (word.live && Text(word) == SectionTag(SectionKind::kPlayerSetup));
-    }
-    for (size_t i = 0; i < words.size(); ++i) {
-      if (!words[i].live) continue;
-      const std::string_view text = Text(words[i]);
-      if (IsTagWord(text) && (!has_player_setup || text == SectionTag(SectionKind::kPlayerSetup))) {
-        return kNotFound;
-      }
-      if (IsDefinitionsInclude(i)) return i;
-    }
-    return kNotFound;
-  }
-
-  // The three live words of the definitions include start at word i.
-  bool IsDefinitionsInclude(size_t i) const {
-    const auto& words = alone_.words;
-    return i + 2 < words.size() && words[i + 1].live && words[i + 2].live &&
-           Text(words[i]) == "#include_drs" && Text(words[i + 1]) == "random_map.def" &&
-           Text(words[i + 2]) == "54000";
-  }
-
-  static bool IsTagWord(std::string_view word) {
-    for (int s = 0; s < kSectionCount; ++s) {
-      if (word == SectionTag(SectionKind(s))) return true;
-    }
-    return false;
-  }
-
-  void CheckTags() {
+  bool InsidePreamble(size_t offset) const {
     const size_t player_setup = First(SectionKind::kPlayerSetup);
-    for (int s = 0; s < kSectionCount; ++s) {
-      const auto& list = occurrences_[s];
-      if (list.empty()) continue;
-      const std::string tag(SectionTag(SectionKind(s)));
-      if (!IsLiveTag(s, list[0])) {
-        const ScriptWord* word = WordAt(list[0]);
-        std::optional<size_t> live_copy;
-        for (size_t at : list) {
-          if (IsLiveTag(s, at)) {
-            live_copy = at;
-            break;
-          }
-        }
-        std::string where = word && word->live
-                                ? "is part of the word " + Quoted(Text(*word)) + ", not a tag"
-                                : "stands inside a comment";
-        std::string lost = live_copy ? "the real one at line " +
-                                           std::to_string(lines_.LineOf(*live_copy)) + " is lost"
-                                     : "the script alone has no such section";
-        // A mention in a comment harms nothing when the piece cut from it
-        // holds what the real section it hides holds, for the game.
-        const size_t body = list[0] + tag.size();
-        const ScriptReading piece =
-            ReadScriptWords(cut_.substr(body, section_end_[s] - body), body);
-        std::vector<std::string_view> cut_words;
-        for (const ScriptWord& w : piece.words) {
-          if (w.live) cut_words.push_back(Text(w));
-        }
-        std::vector<std::string_view> real_words;
-        const size_t real_end = live_copy ? LostStretchEnd(*live_copy) : kNotFound;
-        if (real_end != kNotFound) {
-          for (const ScriptWord& w : alone_.words) {
-            if (w.live && w.begin >= *live_copy + tag.size() && w.begin < real_end) {
-              if (Text(w) == tag) continue;  // the same section goes on
-              real_words.push_back(IsTagWord(Text(w)) ? std::string_view() : Text(w));
-            }
-          }
-        }
-        const bool matters = (word && word->live) || cut_words != real_words;
-        if (matters) not_live_tags_.push_back(list[0]);
-        if (matters)
-          Add(HazardKind::kTagNotLive, list[0],
-              "the first " + tag + " " + where + ": a pack cuts that section from here, and " +
-                  lost);
-      }
-      if (s != int(SectionKind::kPlayerSetup) && player_setup != kNotFound &&
-          list[0] < player_setup && IsLiveTag(s, list[0]) &&
-          HasLiveWords(list[0] + tag.size(), section_end_[s])) {
-        Add(HazardKind::kSectionBeforePlayerSetup, list[0],
-            tag + " stands before <PLAYER_SETUP> (line " +
-                std::to_string(lines_.LineOf(player_setup)) +
-                "): a pack carries its section twice, once inside the preamble and once as the "
-                "section, so the map reads it twice; move it after <PLAYER_SETUP>");
-      }
-    }
+    return player_setup != kNotFound && offset < player_setup;
   }
 
   // Bytes before the NUL that no piece holds, in stretches between pieces.
@@ -286,30 +142,326 @@ class ScriptAnalysis {
     return kNotFound;
   }
 
-  void CheckLostText() {
-    for (const auto& [begin, end] : lost_) ReportLost(begin, end);
+  // As the builder blanks: the first occurrence in the piece, wherever it
+  // stands, by bytes.
+  static void SetBlank(Piece& piece, std::string_view script, std::string_view include) {
+    const size_t at = script.substr(piece.offset, piece.end - piece.offset).find(include);
+    if (at == kNotFound) return;
+    piece.blank_begin = piece.offset + at;
+    piece.blank_end = piece.blank_begin + include.size();
+  }
+
+  void FindPieces() {
+    const size_t player_setup = First(SectionKind::kPlayerSetup);
+    if (player_setup != kNotFound && player_setup > 0) {
+      Piece preamble{"the preamble", 0, player_setup};
+      SetBlank(preamble, cut_, kMapDefinitionsInclude);
+      pieces_.push_back(preamble);
+    }
+    for (int s = 0; s < kSectionCount; ++s) {
+      if (occurrences_[s].empty()) continue;
+      Piece piece{SectionName(s), occurrences_[s][0] + SectionTag(SectionKind(s)).size(),
+                  section_end_[s]};
+      if (SectionKind(s) == SectionKind::kObjectsGeneration) {
+        SetBlank(piece, cut_, kLandResourcesInclude);
+      }
+      pieces_.push_back(piece);
+    }
+  }
+
+  // --- The one alone reading and what it collects ---------------------------
+
+  void AskWordAt(size_t offset) { probes_[offset]; }
+  void AskCountAt(size_t offset) { counts_[offset]; }
+
+  void AskBeforeReading() {
+    for (int s = 0; s < kSectionCount; ++s) {
+      if (occurrences_[s].empty()) continue;
+      AskWordAt(occurrences_[s][0]);
+      AskCountAt(occurrences_[s][0] + SectionTag(SectionKind(s)).size());
+      AskCountAt(section_end_[s]);
+    }
+    for (const auto& [begin, end] : lost_) {
+      AskWordAt(begin);
+      AskCountAt(begin);
+      AskCountAt(end);
+      for (int s = 0; s < kSectionCount; ++s) {
+        AskCountAt(begin + SectionTag(SectionKind(s)).size());
+      }
+    }
+    for (const Piece& piece : pieces_) {
+      if (piece.blank_end == 0) continue;
+      AskWordAt(piece.blank_begin);
+      AskWordAt(piece.blank_end);
+    }
+    const int s = int(SectionKind::kObjectsGeneration);
+    if (!occurrences_[s].empty()) {
+      const size_t start = occurrences_[s][0];
+      const size_t at = cut_.substr(start, section_end_[s] - start).find(kLandResourcesInclude);
+      if (at != kNotFound) {
+        land_resources_at_ = start + at;
+        AskWordAt(land_resources_at_);
+      }
+    }
+  }
+
+  void ReadAlone() {
+    AskBeforeReading();
+    auto probe = probes_.begin();
+    auto count = counts_.begin();
+    uint64_t content = 0;  // live words that are not section tags
+    uint64_t live = 0;
+    bool any_tag = false;
+    bool player_setup_seen = false;
+    std::string_view before[2];  // the two live words before this one
+    size_t before_at[2] = {0, 0};
+    // The `if` and `start_random` open in the alone reading, with whether a
+    // section tag the pack cuts at was met while they were open.
+    std::vector<std::pair<size_t, bool>> ifs;
+    std::vector<std::pair<size_t, bool>> randoms;
+
+    WordReader reader(full_, 0);
+    ScriptWord word;
+    while (reader.Next(&word)) {
+      for (; count != counts_.end() && count->first <= word.begin; ++count) {
+        count->second = {content, live};
+      }
+      for (; probe != probes_.end() && probe->first < word.end; ++probe) {
+        if (probe->first >= word.begin) probe->second = {true, word};
+      }
+      if (!word.live) continue;
+      const std::string_view text = reader.Text(word);
+      ++live;
+      const int tag = TagIndex(text);
+      if (tag >= 0) {
+        live_tags_[word.begin] = tag;
+        any_tag = true;
+        player_setup_seen = player_setup_seen || tag == int(SectionKind::kPlayerSetup);
+      } else {
+        ++content;
+        if (first_content_.size() < 4) first_content_.push_back(word.begin);
+        if (word.begin > cut_.size() && after_nul_.size() < 4) after_nul_.push_back(word.begin);
+        after_nul_count_ += word.begin > cut_.size();
+      }
+      if (first_pack_word_ == kNotFound && IsPackDefine(text)) first_pack_word_ = word.begin;
+      if (text == "54000" && before[0] == "random_map.def" && before[1] == "#include_drs") {
+        if (!any_tag && definitions_before_any_tag_ == kNotFound) {
+          definitions_before_any_tag_ = before_at[1];
+        }
+        if (!player_setup_seen && definitions_before_player_setup_ == kNotFound) {
+          definitions_before_player_setup_ = before_at[1];
+        }
+      }
+      before[1] = before[0];
+      before_at[1] = before_at[0];
+      before[0] = text;
+      before_at[0] = word.begin;
+      if (word.begin < cut_.size()) TrackConditionals(word, text, tag, ifs, randoms);
+    }
+    for (; count != counts_.end(); ++count) count->second = {content, live};
+    has_player_setup_ = player_setup_seen;
+  }
+
+  // Alone, an `if` or `start_random` still open at a section tag the pack
+  // cuts at is split between two blocks. Marks its words so the balance check
+  // of the pieces does not report the same split again.
+  void TrackConditionals(const ScriptWord& word, std::string_view text, int tag,
+                         std::vector<std::pair<size_t, bool>>& ifs,
+                         std::vector<std::pair<size_t, bool>>& randoms) {
+    if (text == "if") {
+      ifs.push_back({word.begin, false});
+    } else if (text == "else" || text == "elseif") {
+      if (!ifs.empty() && ifs.back().second) spanning_.insert(word.begin);
+    } else if (text == "endif") {
+      if (ifs.empty()) return;
+      if (ifs.back().second) spanning_.insert(word.begin);
+      ifs.pop_back();
+    } else if (text == "start_random") {
+      randoms.push_back({word.begin, false});
+    } else if (text == "end_random") {
+      if (randoms.empty()) return;
+      if (randoms.back().second) spanning_.insert(word.begin);
+      randoms.pop_back();
+    } else if (tag >= 0 && occurrences_[tag][0] == word.begin && !InsidePreamble(word.begin)) {
+      // Before "<PLAYER_SETUP>" the preamble goes on through other tags.
+      const std::string at = " is still open at " + std::string(text) + " (line " +
+                             LineText(word.begin) +
+                             "): a pack cuts the script at the tag and puts the two halves in "
+                             "different blocks";
+      for (auto& [offset, spans] : ifs) {
+        if (spans) continue;
+        spans = true;
+        spanning_.insert(offset);
+        Add(HazardKind::kConditionalSpansTag, offset,
+            "this `if`" + at +
+                ", where each half takes the pack's own `endif` (this damages the other maps); "
+                "close it before the tag and open it again after");
+      }
+      for (auto& [offset, spans] : randoms) {
+        if (spans) continue;
+        spans = true;
+        spanning_.insert(offset);
+        Add(HazardKind::kConditionalSpansTag, offset,
+            "this `start_random`" + at + ", so this map breaks in a pack; close it before the tag");
+      }
+    }
+  }
+
+  bool IsLiveTag(int s, size_t offset) const {
+    const auto it = live_tags_.find(offset);
+    return it != live_tags_.end() && it->second == s;
+  }
+
+  const Probe& WordAt(size_t offset) const { return probes_.at(offset); }
+
+  std::string_view Text(const ScriptWord& word) const {
+    return full_.substr(word.begin, word.end - word.begin);
+  }
+
+  // Whether the game alone reads words other than section tags (which only
+  // say where words go), or any words, that start in [begin, end).
+  bool HasLiveContent(size_t begin, size_t end) const {
+    return counts_.at(end).first > counts_.at(begin).first;
+  }
+  bool HasLiveWords(size_t begin, size_t end) const {
+    return counts_.at(end).second > counts_.at(begin).second;
+  }
+
+  // The definitions include that a pack does without: blanked as the first
+  // in the preamble, or lost before the first tag of a script without
+  // "<PLAYER_SETUP>". The game reads the definitions anyway, so losing it
+  // changes nothing.
+  size_t NeutralDefinitionsInclude() const {
+    return has_player_setup_ ? definitions_before_player_setup_ : definitions_before_any_tag_;
+  }
+
+  // --- The checks -------------------------------------------------------------
+
+  void CheckPackInsidePack() {
+    size_t at = kNotFound;
+    if (cut_.substr(0, kPackBanner.size()) == kPackBanner) {
+      at = 0;
+    } else {
+      at = first_pack_word_;
+    }
+    if (at == kNotFound) return;
+    Add(HazardKind::kScriptIsPack, at,
+        "this script is itself a pack made by Tolvenek: its ZOQ_MAP and ZOQ_LANDRES defines "
+        "collide with those of the pack it goes into, so the wrong maps are read; pool its maps "
+        "one by one instead");
+  }
+
+  void CheckNul() {
+    if (cut_.size() == full_.size()) return;
+    // Tags after the NUL only group words; with no words, nothing is lost.
+    // Nor is the definitions include that a pack does without anyway.
+    size_t count = after_nul_count_;
+    size_t first = after_nul_.empty() ? kNotFound : after_nul_[0];
+    if (first != kNotFound && first == NeutralDefinitionsInclude()) {
+      count -= std::min<size_t>(count, 3);
+      first = after_nul_.size() > 3 ? after_nul_[3] : kNotFound;
+    }
+    if (count == 0) return;
+    Add(HazardKind::kTextAfterNul, cut_.size(),
+        "a NUL byte here ends the script for a pack: the " + Bytes(full_.size() - cut_.size() - 1) +
+            " after it, which the game reads alone from " + "line " + LineText(first) +
+            " on, are lost");
+  }
+
+  // Reads [begin, end) from outside any comment, with section tags that
+  // continue `same` left out and other tags read as the empty word, as the
+  // game would group them.
+  class GroupedWords {
+   public:
+    GroupedWords(std::string_view script, size_t begin, size_t end, int same)
+        : reader_(script.substr(begin, end - begin), begin), same_(same) {}
+    bool Next(std::string_view* text) {
+      ScriptWord word;
+      while (reader_.Next(&word)) {
+        if (!word.live) continue;
+        *text = reader_.Text(word);
+        const int tag = TagIndex(*text);
+        if (tag >= 0 && tag == same_) continue;
+        if (tag >= 0) *text = {};
+        return true;
+      }
+      return false;
+    }
+
+   private:
+    WordReader reader_;
+    int same_;
+  };
+
+  void CheckTags() {
+    const size_t player_setup = First(SectionKind::kPlayerSetup);
+    for (int s = 0; s < kSectionCount; ++s) {
+      const auto& list = occurrences_[s];
+      if (list.empty()) continue;
+      const std::string tag(SectionTag(SectionKind(s)));
+      if (!IsLiveTag(s, list[0])) {
+        const Probe& probe = WordAt(list[0]);
+        std::optional<size_t> live_copy;
+        for (size_t at : list) {
+          if (IsLiveTag(s, at)) {
+            live_copy = at;
+            break;
+          }
+        }
+        // A mention in a comment harms nothing when the piece cut from it
+        // holds what the real section it hides holds, for the game.
+        const bool glued = probe.in_word && probe.word.live;
+        const size_t body = list[0] + tag.size();
+        const size_t real_end = live_copy ? LostStretchEnd(*live_copy) : kNotFound;
+        GroupedWords cut(cut_, body, section_end_[s], -1);
+        GroupedWords real(cut_, real_end == kNotFound ? 0 : *live_copy + tag.size(),
+                          real_end == kNotFound ? 0 : real_end, s);
+        bool same = true;
+        for (;;) {
+          std::string_view a, b;
+          const bool has_a = cut.Next(&a);
+          const bool has_b = real.Next(&b);
+          if (has_a != has_b || (has_a && a != b)) same = false;
+          if (!has_a || !has_b || !same) break;
+        }
+        if (!glued && same) continue;
+        not_live_tags_.insert(list[0]);
+        const std::string where =
+            glued ? "is part of the word " + Quoted(Text(probe.word)) + ", not a tag"
+                  : "stands inside a comment";
+        const std::string lost = live_copy
+                                     ? "the real one at line " + LineText(*live_copy) + " is lost"
+                                     : "the script alone has no such section";
+        Add(HazardKind::kTagNotLive, list[0],
+            "the first " + tag + " " + where + ": a pack cuts that section from here, and " + lost);
+      }
+      if (s != int(SectionKind::kPlayerSetup) && player_setup != kNotFound &&
+          list[0] < player_setup && IsLiveTag(s, list[0]) &&
+          HasLiveWords(list[0] + tag.size(), section_end_[s])) {
+        Add(HazardKind::kSectionBeforePlayerSetup, list[0],
+            tag + " stands before <PLAYER_SETUP> (line " + LineText(player_setup) +
+                "): a pack carries its section twice, once inside the preamble and once as the "
+                "section, so the map reads it twice; move it after <PLAYER_SETUP>");
+      }
+    }
   }
 
   void ReportLost(size_t begin, size_t end) {
     if (begin == 0) {
       // Without "<PLAYER_SETUP>" everything before the first tag goes. Only
-      // words the game reads count: a lost comment changes nothing.
-      // Nor does the definitions include, which a pack does without anyway.
-      const size_t neutral = NeutralDefinitionsInclude();
-      std::vector<const ScriptWord*> live;
-      for (size_t i = 0; i < alone_.words.size(); ++i) {
-        if (i == neutral) i += 3;
-        if (i >= alone_.words.size() || alone_.words[i].begin >= end) break;
-        if (alone_.words[i].live) live.push_back(&alone_.words[i]);
+      // words the game reads count (a lost comment changes nothing), and not
+      // the definitions include, which a pack does without anyway.
+      size_t words = counts_.at(end).first;
+      size_t first = first_content_.empty() ? kNotFound : first_content_[0];
+      if (first != kNotFound && first == NeutralDefinitionsInclude()) {
+        words -= std::min<size_t>(words, 3);
+        first = first_content_.size() > 3 ? first_content_[3] : kNotFound;
       }
-      for (const ScriptWord* word : live) {
-        Add(HazardKind::kTextBeforeFirstTag, word->begin,
-            "there is no <PLAYER_SETUP>, so a pack keeps nothing before the first section tag: "
-            "the " +
-                Bytes(end) + " up to line " + std::to_string(lines_.LineOf(end)) +
-                " (its #const and #define lines) are lost; begin the script with <PLAYER_SETUP>");
-        return;
-      }
+      if (words == 0) return;
+      Add(HazardKind::kTextBeforeFirstTag, first,
+          "there is no <PLAYER_SETUP>, so a pack keeps nothing before the first section tag: the " +
+              Bytes(end) + " up to line " + LineText(end) +
+              " (its #const and #define lines) are lost; begin the script with <PLAYER_SETUP>");
       return;
     }
     // Sections end at a '<', so a lost stretch after one starts at a '<'.
@@ -321,7 +473,7 @@ class ScriptAnalysis {
       if (!HasLiveContent(begin + tag.size(), end)) return;  // nothing to lose
       Add(HazardKind::kRepeatedTag, begin,
           std::string(tag) + " stands here a second time (first at line " +
-              std::to_string(lines_.LineOf(occurrences_[s][0])) +
+              LineText(occurrences_[s][0]) +
               "): a pack takes only the first copy's section, and the " + Bytes(end - begin) +
               " from here to the next section are lost");
       return;
@@ -332,18 +484,18 @@ class ScriptAnalysis {
     }
     // What changes: words the game reads alone that are lost or cut in two,
     // and a piece that now ends inside a comment it opened.
-    bool loses_words = false;
-    for (const ScriptWord& word : alone_.words) {
-      if (word.live && word.end > begin && word.begin < end && !IsTagWord(Text(word))) {
-        loses_words = true;
-      }
-    }
+    const Probe& probe = WordAt(begin);
+    const bool cut_word = probe.in_word && probe.word.live && TagIndex(Text(probe.word)) < 0;
+    const bool loses_words = cut_word || HasLiveContent(begin, end);
     bool ends_in_comment = false;
     if (cut_section >= 0) {
       const size_t body =
           occurrences_[cut_section][0] + SectionTag(SectionKind(cut_section)).size();
-      ends_in_comment =
-          !ReadScriptWords(cut_.substr(body, begin - body), body).open_comments.empty();
+      WordReader reader(cut_.substr(body, begin - body), body);
+      ScriptWord word;
+      while (reader.Next(&word)) {
+      }
+      ends_in_comment = reader.depth() > 0;
     }
     if (!loses_words && !ends_in_comment) return;
     std::string what = "a '<' here opens no section tag";
@@ -359,121 +511,27 @@ class ScriptAnalysis {
       message +=
           "; it stands inside a comment, so the piece also ends inside an open comment that "
           "swallows the pack's endif (this damages the other maps)";
-      cut_in_comment_.push_back(begin);
+      cut_in_comment_.insert(begin);
     }
     Add(HazardKind::kSectionCutShort, begin, message + "; write it without '<'");
   }
 
-  std::vector<Piece> CutPieces() const {
-    std::vector<Piece> pieces;
-    const size_t player_setup = First(SectionKind::kPlayerSetup);
-    if (player_setup != kNotFound && player_setup > 0) {
-      std::string preamble(cut_.substr(0, player_setup));
-      BlankFirst(preamble, kMapDefinitionsInclude);
-      pieces.push_back({"the preamble", 0, std::move(preamble)});
-    }
-    for (int s = 0; s < kSectionCount; ++s) {
-      if (occurrences_[s].empty()) continue;
-      const size_t body = occurrences_[s][0] + SectionTag(SectionKind(s)).size();
-      std::string content(cut_.substr(body, section_end_[s] - body));
-      if (SectionKind(s) == SectionKind::kObjectsGeneration) {
-        BlankFirst(content, kLandResourcesInclude);
-      }
-      pieces.push_back({SectionName(s), body, std::move(content)});
-    }
-    return pieces;
-  }
+  bool IsSpanning(size_t offset) const { return spanning_.count(offset) > 0; }
 
-  // As the builder blanks: the first occurrence, wherever it stands.
-  static void BlankFirst(std::string& text, std::string_view include) {
-    const size_t at = text.find(include);
-    if (at != kNotFound) text.replace(at, include.size(), include.size(), ' ');
-  }
-
-  // Before "<PLAYER_SETUP>" the preamble goes on through other tags.
-  bool InsidePreamble(size_t offset) const {
-    const size_t player_setup = First(SectionKind::kPlayerSetup);
-    return player_setup != kNotFound && offset < player_setup;
-  }
-
-  bool IsPieceStart(size_t offset) const {
-    for (int s = 0; s < kSectionCount; ++s) {
-      if (!occurrences_[s].empty() && occurrences_[s][0] == offset && IsLiveTag(s, offset)) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // Alone, an `if` or `start_random` still open at a section tag the pack
-  // cuts at is split between two blocks. Marks its words so the balance check
-  // of the pieces does not report the same split again.
-  void MarkSpanningConditionals() {
-    std::vector<size_t> ifs;
-    std::vector<size_t> randoms;
-    std::vector<bool> if_spans;
-    std::vector<bool> random_spans;
-    for (const ScriptWord& word : alone_.words) {
-      if (!word.live || word.begin >= cut_.size()) continue;
-      const std::string_view text = Text(word);
-      if (text == "if") {
-        ifs.push_back(word.begin);
-        if_spans.push_back(false);
-      } else if (text == "else" || text == "elseif") {
-        if (!ifs.empty() && if_spans.back()) spanning_.push_back(word.begin);
-      } else if (text == "endif") {
-        if (ifs.empty()) continue;
-        if (if_spans.back()) spanning_.push_back(word.begin);
-        ifs.pop_back();
-        if_spans.pop_back();
-      } else if (text == "start_random") {
-        randoms.push_back(word.begin);
-        random_spans.push_back(false);
-      } else if (text == "end_random") {
-        if (randoms.empty()) continue;
-        if (random_spans.back()) spanning_.push_back(word.begin);
-        randoms.pop_back();
-        random_spans.pop_back();
-      } else if (IsPieceStart(word.begin) && !InsidePreamble(word.begin)) {
-        const std::string tag(text);
-        const std::string at =
-            " is still open at " + tag + " (line " + std::to_string(lines_.LineOf(word.begin)) +
-            "): a pack cuts the script at the tag and puts the two halves in different blocks";
-        for (size_t i = 0; i < ifs.size(); ++i) {
-          if (if_spans[i]) continue;
-          if_spans[i] = true;
-          spanning_.push_back(ifs[i]);
-          Add(HazardKind::kConditionalSpansTag, ifs[i],
-              "this `if`" + at +
-                  ", where each half takes the pack's own `endif` (this damages the other maps); "
-                  "close it before the tag and open it again after");
-        }
-        for (size_t i = 0; i < randoms.size(); ++i) {
-          if (random_spans[i]) continue;
-          random_spans[i] = true;
-          spanning_.push_back(randoms[i]);
-          Add(HazardKind::kConditionalSpansTag, randoms[i],
-              "this `start_random`" + at +
-                  ", so this map breaks in a pack; close it before the "
-                  "tag");
-        }
-      }
-    }
-  }
-
-  bool IsSpanning(size_t offset) const {
-    return std::find(spanning_.begin(), spanning_.end(), offset) != spanning_.end();
-  }
-
-  void CheckBalance(const Piece& piece) {
-    const ScriptReading reading = ReadScriptWords(piece.content, piece.offset);
+  // The piece as the pack carries it, read on its own: its conditionals and
+  // comments must close inside it, and no include may stay live.
+  void CheckPiece(const Piece& piece) {
+    const bool blanks = piece.blank_end != 0;
+    WordReader reader(full_.substr(piece.offset, piece.end - piece.offset), piece.offset,
+                      blanks ? piece.blank_begin - piece.offset : 0,
+                      blanks ? piece.blank_end - piece.offset : 0);
     std::vector<size_t> ifs;
     std::vector<size_t> randoms;
     const std::string in = " " + piece.name;
-    for (const ScriptWord& word : reading.words) {
+    ScriptWord word;
+    while (reader.Next(&word)) {
       if (!word.live) continue;
-      const std::string_view text =
-          std::string_view(piece.content).substr(word.begin - piece.offset, word.end - word.begin);
+      const std::string_view text = reader.Text(word);
       if (text == "if") {
         ifs.push_back(word.begin);
       } else if (text == "endif") {
@@ -495,8 +553,15 @@ class ScriptAnalysis {
       } else if (text == "start_random") {
         randoms.push_back(word.begin);
       } else if (text == "end_random") {
-        if (!randoms.empty()) randoms.pop_back();
         // One that closes nothing is read the same alone and in a pack.
+        if (!randoms.empty()) randoms.pop_back();
+      } else if (text == "#include_drs" || text == "#include") {
+        Add(HazardKind::kLiveInclude, word.begin,
+            "a pack leaves this include line live in " + piece.name +
+                ", and the game reads include lines whatever the conditions around them, so "
+                "its text reaches every map of the pack; only the first `" +
+                std::string(kMapDefinitionsInclude) + "` of the preamble and the first `" +
+                std::string(kLandResourcesInclude) + "` of <OBJECTS_GENERATION> are taken care of");
       }
     }
     for (size_t at : ifs) {
@@ -513,56 +578,29 @@ class ScriptAnalysis {
               ": in a pack its random block swallows the pack's `endif`, so this map breaks "
               "(the other maps are not harmed)");
     }
-    if (!reading.open_comments.empty()) {
-      const size_t end = piece.offset + piece.content.size();
-      // A cut at a '<' inside a comment is reported where the '<' stands.
-      const bool reported =
-          std::find(cut_in_comment_.begin(), cut_in_comment_.end(), end) != cut_in_comment_.end() ||
-          std::find(not_live_tags_.begin(), not_live_tags_.end(), end) != not_live_tags_.end();
-      if (!reported) {
-        Add(HazardKind::kUnbalancedPiece, reading.open_comments.front(),
-            "this comment is not closed before the end of" + in +
-                ": in a pack it swallows the pack's `endif` and the blocks after it (this "
-                "damages the other maps); close it with a `*/` of its own");
-      }
+    // A cut at a '<' inside a comment is reported where the '<' stands.
+    if (reader.depth() > 0 && !cut_in_comment_.count(piece.end) &&
+        !not_live_tags_.count(piece.end)) {
+      Add(HazardKind::kUnbalancedPiece, reader.outermost_open(),
+          "this comment is not closed before the end of" + in +
+              ": in a pack it swallows the pack's `endif` and the blocks after it (this damages "
+              "the other maps); close it with a `*/` of its own");
     }
+    CheckBlanking(piece);
   }
 
-  void CheckIncludes(const Piece& piece) {
-    const ScriptReading reading = ReadScriptWords(piece.content, piece.offset);
-    const std::string_view content = piece.content;
-    for (const ScriptWord& word : reading.words) {
-      if (!word.live) continue;
-      const std::string_view text =
-          content.substr(word.begin - piece.offset, word.end - word.begin);
-      if (text == "#include_drs" || text == "#include") {
-        Add(HazardKind::kLiveInclude, word.begin,
-            "a pack leaves this include line live in " + piece.name +
-                ", and the game reads include lines whatever the conditions around them, so "
-                "its text reaches every map of the pack; only the first `" +
-                std::string(kMapDefinitionsInclude) + "` of the preamble and the first `" +
-                std::string(kLandResourcesInclude) + "` of <OBJECTS_GENERATION> are taken care of");
-      }
-    }
-    // The blanking is by bytes, not words: a longer word loses only its start.
-    const std::string_view include =
-        piece.name == "the preamble"
-            ? kMapDefinitionsInclude
-            : (piece.name == SectionName(int(SectionKind::kObjectsGeneration))
-                   ? kLandResourcesInclude
-                   : std::string_view());
-    if (include.empty()) return;
-    const size_t start = piece.offset;
-    const std::string_view original = cut_.substr(start, piece.content.size());
-    const size_t at = original.find(include);
-    if (at == kNotFound) return;
-    const bool clean_before = at == 0 || IsBlankByte(original[at - 1]);
-    const size_t after = at + include.size();
-    const bool clean_after = after >= original.size() || IsBlankByte(original[after]);
+  // The blanking is by bytes, not words: a longer word loses only its start.
+  void CheckBlanking(const Piece& piece) {
+    if (piece.blank_end == 0) return;
+    const bool clean_before =
+        piece.blank_begin == piece.offset || IsBlankByte(cut_[piece.blank_begin - 1]);
+    const bool clean_after = piece.blank_end >= piece.end || IsBlankByte(cut_[piece.blank_end]);
     if (clean_before && clean_after) return;
-    const ScriptWord* word = WordAt(start + (clean_after ? at : after));
-    if (word && !word->live) return;  // inside a comment: nothing the game reads changes
-    Add(HazardKind::kLiveInclude, start + at,
+    const Probe& probe = WordAt(clean_after ? piece.blank_begin : piece.blank_end);
+    if (probe.in_word && !probe.word.live) return;  // inside a comment: nothing changes
+    const std::string_view include(
+        cut_.substr(piece.blank_begin, piece.blank_end - piece.blank_begin));
+    Add(HazardKind::kLiveInclude, piece.blank_begin,
         "a pack blanks the " + std::to_string(include.size()) + " bytes `" + std::string(include) +
             "` here although they are part of a longer word, so what is left of the line is "
             "read as something else; put the include on a line of its own");
@@ -571,16 +609,13 @@ class ScriptAnalysis {
   // The random block gives a map the land-resources define when the include
   // line stands anywhere in its objects section, comments included.
   void CheckLandResourcesDecision() {
-    const int s = int(SectionKind::kObjectsGeneration);
-    if (occurrences_[s].empty()) return;
-    const size_t start = occurrences_[s][0];
-    const std::string_view section = cut_.substr(start, section_end_[s] - start);
-    const size_t at = section.find(kLandResourcesInclude);
-    if (at == kNotFound) return;
-    const size_t offset = start + at;
-    const ScriptWord* word = WordAt(offset);
-    if (word && word->live && word->begin == offset && Text(*word) == "#include_drs") return;
-    Add(HazardKind::kLandResourcesNotLive, offset,
+    if (land_resources_at_ == kNotFound) return;
+    const Probe& probe = WordAt(land_resources_at_);
+    if (probe.in_word && probe.word.live && probe.word.begin == land_resources_at_ &&
+        Text(probe.word) == "#include_drs") {
+      return;
+    }
+    Add(HazardKind::kLandResourcesNotLive, land_resources_at_,
         "the game does not read this land-resources include (it is inside a comment or part of "
         "a longer word), yet a pack finds it and gives this map the land resources it does not "
         "have alone; remove the line or write it out");
@@ -589,14 +624,28 @@ class ScriptAnalysis {
   std::string_view full_;
   std::string_view cut_;
   ScriptLines lines_;
-  ScriptReading alone_;
   std::array<std::vector<size_t>, kSectionCount> occurrences_;
   std::array<size_t, kSectionCount> section_end_{};
-  std::vector<size_t> spanning_;
-  std::vector<size_t> cut_in_comment_;
-  std::vector<size_t> not_live_tags_;
   std::vector<std::pair<size_t, size_t>> lost_;
-  std::vector<ScriptHazard> hazards_;
+  std::vector<Piece> pieces_;
+  size_t land_resources_at_ = kNotFound;
+
+  // Collected by the alone reading.
+  std::map<size_t, Probe> probes_;
+  std::map<size_t, std::pair<uint64_t, uint64_t>> counts_;  // words before: content, live
+  std::unordered_map<size_t, int> live_tags_;
+  std::vector<size_t> first_content_;
+  std::vector<size_t> after_nul_;
+  size_t after_nul_count_ = 0;
+  size_t first_pack_word_ = kNotFound;
+  size_t definitions_before_any_tag_ = kNotFound;
+  size_t definitions_before_player_setup_ = kNotFound;
+  bool has_player_setup_ = false;
+  std::unordered_set<size_t> spanning_;
+
+  std::unordered_set<size_t> cut_in_comment_;
+  std::unordered_set<size_t> not_live_tags_;
+  std::vector<std::pair<size_t, ScriptHazard>> hazards_;
 };
 
 }  // namespace
@@ -607,9 +656,10 @@ std::vector<ScriptHazard> AnalyseMapScript(std::string_view text) {
 
 bool IsTolvenekPack(std::string_view text) {
   if (text.substr(0, kPackBanner.size()) == kPackBanner) return true;
-  const ScriptReading reading = ReadScriptWords(text, 0);
-  for (const ScriptWord& word : reading.words) {
-    if (word.live && IsPackDefine(text.substr(word.begin, word.end - word.begin))) return true;
+  WordReader reader(text, 0);
+  ScriptWord word;
+  while (reader.Next(&word)) {
+    if (word.live && IsPackDefine(reader.Text(word))) return true;
   }
   return false;
 }

@@ -1,6 +1,7 @@
 #include "pack/script_words.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tolvenek {
 
@@ -8,28 +9,53 @@ bool IsBlankByte(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\0';
 }
 
-ScriptReading ReadScriptWords(std::string_view text, size_t base) {
-  ScriptReading reading;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (IsBlankByte(text[i])) {
-      ++i;
+const std::array<bool, 256> WordReader::kBlank = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = IsBlankByte(static_cast<char>(c));
+  return table;
+}();
+
+bool WordReader::Next(ScriptWord* word) {
+  const char* const data = text_.data();
+  const size_t size = text_.size();
+  size_t begin = at_;
+  size_t end = 0;
+  for (;;) {
+    while (begin < size && kBlank[static_cast<unsigned char>(data[begin])]) ++begin;
+    if (begin == size) {
+      at_ = size;
+      return false;
+    }
+    // The blanked bytes count as white space.
+    if (begin >= blank_begin_ && begin < blank_end_) {
+      begin = blank_end_;
       continue;
     }
-    size_t j = i;
-    while (j < text.size() && !IsBlankByte(text[j])) ++j;
-    const std::string_view word = text.substr(i, j - i);
-    bool live = false;
-    if (word == "/*") {
-      reading.open_comments.push_back(base + i);
-    } else if (word == "*/" && !reading.open_comments.empty()) {
-      reading.open_comments.pop_back();
-    } else {
-      live = reading.open_comments.empty();
-    }
-    reading.words.push_back({base + i, base + j, live});
-    i = j;
+    end = begin;
+    while (end < size && !kBlank[static_cast<unsigned char>(data[end])]) ++end;
+    if (begin < blank_begin_ && end > blank_begin_) end = blank_begin_;
+    break;
   }
+  at_ = end;
+  bool live = false;
+  const bool mark = end - begin == 2 && (data[begin] == '/' || data[begin] == '*');
+  if (mark && data[begin] == '/' && data[begin + 1] == '*') {
+    if (depth_++ == 0) outermost_open_ = base_ + begin;
+  } else if (mark && data[begin] == '*' && data[begin + 1] == '/' && depth_ > 0) {
+    --depth_;
+  } else {
+    live = depth_ == 0;
+  }
+  *word = {base_ + begin, base_ + end, live};
+  return true;
+}
+
+ScriptReading ReadScriptWords(std::string_view text, size_t base) {
+  ScriptReading reading;
+  WordReader reader(text, base);
+  ScriptWord word;
+  while (reader.Next(&word)) reading.words.push_back(word);
+  if (reader.depth() > 0) reading.open_comments.push_back(reader.outermost_open());
   return reading;
 }
 
@@ -41,18 +67,17 @@ bool IsPackDefine(std::string_view word) {
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
-ScriptLines::ScriptLines(std::string_view text) {
-  starts_.push_back(0);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool ends_line =
-        text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
-    if (ends_line) starts_.push_back(i + 1);
-  }
-}
-
 int ScriptLines::LineOf(size_t offset) const {
-  return static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), offset) -
-                          starts_.begin());
+  if (offset < at_) {
+    at_ = 0;
+    line_ = 1;
+  }
+  offset = std::min(offset, text_.size());
+  for (; at_ < offset; ++at_) {
+    const char c = text_[at_];
+    if (c == '\n' || (c == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != '\n'))) ++line_;
+  }
+  return line_;
 }
 
 }  // namespace tolvenek
