@@ -176,8 +176,6 @@ int Run(const std::vector<std::string>& args) {
 
   const JobOutcome outcome = RunGenerationJob(fs, inputs);
   if (outcome.failed) {
-    // As the dialog does on Exit: a failed build's temporary file goes.
-    fs.RemoveFile(JoinPath(JoinPath(folder, "random"), kTempPackName));
     std::cerr << outcome.message << "\n";
     return kExitFailed;
   }

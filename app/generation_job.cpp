@@ -6,7 +6,7 @@
 
 namespace tolvenek {
 
-JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs) {
+JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs, const StopFlag* stop) {
   StatusRecord status;
   std::optional<std::string> land_resources =
       LookupDrsResource(fs, inputs.game_folder, kLandResourcesId, status);
@@ -17,7 +17,7 @@ JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs) {
     job.custom_names = inputs.custom_names;
     job.output_name = inputs.output_name;
     job.land_resources = std::move(*land_resources);
-    BuildPackScript(fs, job, status);
+    BuildPackScript(fs, job, status, stop);
   }
   JobOutcome outcome;
   outcome.failed = status.flag;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamedata/catalogue.h"
+#include "pack/build_pack.h"
 #include "platform/file_system.h"
 
 namespace tolvenek {
@@ -28,7 +29,10 @@ struct JobOutcome {
   std::string written_path;  // on success: the pack, as the system spells it
 };
 
-// Loads the land-resources include and builds the pack. Safe on any thread.
-JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs);
+// Loads the land-resources include and builds the pack; a failed or stopped
+// job leaves no partial pack (see BuildPackScript). Runs on any one thread;
+// `stop` may be raised from another.
+JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs,
+                            const StopFlag* stop = nullptr);
 
 }  // namespace tolvenek

@@ -66,17 +66,8 @@ void MainDialog::Generate() {
   inputs.output_name = window.GetItemText(kOutputNameFieldId);
   game_folder_ = window.GetItemText(kGameFolderFieldId);
   inputs.game_folder = EnterGameFolder(seams_.fs, game_folder_);
-
-  job_folder_ = inputs.game_folder;
-  // Only a plain file name can be the job's target.
-  job_target_ = CheckOutputName(inputs.output_name).empty()
-                    ? JoinPath(JoinPath(job_folder_, "random"), inputs.output_name)
-                    : std::string();
-  FsError error = FsError::kOk;
-  job_target_existed_ = seams_.fs.OpenForReading(job_target_, &error) != nullptr ||
-                        (error != FsError::kNotFound && error != FsError::kPathNotFound);
   job_running_ = true;
-  if (!seams_.jobs.StartJob(std::move(inputs))) {
+  if (!seams_.jobs.Start(std::move(inputs))) {
     job_running_ = false;
     RearmGenerate();
     window.ShowMessage(kCannotStartJob, "Error", MessageIcon::kError, /*owned=*/true);
@@ -106,22 +97,15 @@ void MainDialog::CheckGroup(int all_box, int first, int last) {
 }
 
 void MainDialog::Close() {
+  // First, so that the job writes nothing more in the folder cleaned below;
+  // it takes away its own files (the entry waits for it after the dialog).
+  if (job_running_) {
+    seams_.jobs.Cancel();
+    job_running_ = false;  // cancelled: its outcome is not reported
+  }
   FileSystem& fs = seams_.fs;
   fs.SetCurrentFolder("Random");
   fs.RemoveFile(std::string(kTempPackName));
-  // A job still running wrote in its own folder, which "Browse" may have
-  // moved the current folder away from. (On Windows a file still open is
-  // deleted when the job or the process closes it.)
-  if (job_running_) {
-    seams_.jobs.AbandonJob();
-    fs.RemoveFile(JoinPath(JoinPath(job_folder_, "random"), kTempPackName));
-    FsError error = FsError::kOk;
-    std::unique_ptr<ReadableFile> target = fs.OpenForReading(job_target_, &error);
-    const bool empty = target && target->Size() == 0;
-    target.reset();
-    if (!job_target_existed_ && empty && !job_target_.empty()) fs.RemoveFile(job_target_);
-    job_running_ = false;  // abandoned: its outcome is not reported
-  }
   seams_.window.EndDialog();
 }
 

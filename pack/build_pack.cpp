@@ -53,7 +53,7 @@ std::string WriteFailure(FsError error) {
 // Steps after the target probe: the temporary pack, every map, the replace.
 // False with `status` set on the first failure.
 bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string& random_folder,
-                          const std::string& target, StatusRecord& status) {
+                          const std::string& target, StatusRecord& status, const StopFlag* stop) {
   const size_t map_count = job.builtin.size() + job.custom_names.size();
   const std::vector<int> chances = SplitChances(static_cast<int>(map_count));
 
@@ -79,7 +79,9 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
 
   std::vector<MapSections> maps;
   maps.reserve(map_count);
+  const auto stopped = [stop] { return stop != nullptr && stop->load(); };
   for (const BuiltinMap& builtin : job.builtin) {
+    if (stopped()) return fail(kBuildStopped);
     std::optional<std::string> text = LookupDrsResource(fs, job.game_folder, builtin.id, status);
     if (!text) {
       file->Close();
@@ -88,6 +90,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
     maps.push_back(SplitMapScript(*text));
   }
   for (const std::string& name : job.custom_names) {
+    if (stopped()) return fail(kBuildStopped);
     std::string text;
     std::string problem = ReadCustomScript(fs, job.game_folder, name, &text);
     if (!problem.empty()) return fail(problem);
@@ -125,7 +128,8 @@ std::string CheckOutputName(std::string_view name) {
   return "";
 }
 
-void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status) {
+void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
+                     const StopFlag* stop) {
   const size_t map_count = job.builtin.size() + job.custom_names.size();
   if (map_count == 0) return SetStatus(status, "Select at least one map");
   if (job.output_name.size() > kMaxOutputNameLength) {
@@ -147,10 +151,12 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status) {
     return SetStatus(status, "Cannot write file");
   }
 
-  if (!WritePackThroughTemp(fs, job, random_folder, target, status) && created) {
-    // The probe made an empty file that the failed build never filled; an empty
-    // script in the random folder would only show up as a broken map.
-    fs.RemoveFile(target);
+  if (!WritePackThroughTemp(fs, job, random_folder, target, status, stop)) {
+    // No partial pack: the temporary file goes, and so does an empty file the
+    // probe made that the failed build never filled (an empty script in the
+    // random folder would only show up as a broken map).
+    fs.RemoveFile(JoinPath(random_folder, kTempPackName));
+    if (created) fs.RemoveFile(target);
   }
 }
 

@@ -1,6 +1,7 @@
 // Building one pack script into the game's random folder.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +27,19 @@ struct PackJob {
   std::string land_resources;             // the bytes of the land-resources include
 };
 
+// Raised from another thread to stop a build. The build looks at it before
+// each map it reads and then fails with kBuildStopped.
+using StopFlag = std::atomic<bool>;
+inline constexpr std::string_view kBuildStopped = "Generation stopped";
+
 // Writes the pack for `job` through kTempPackName in the random folder and
 // then moves it over the target in one step. On success `status` is left as
-// it was; on failure its flag is set with the first failure's message, and an
-// existing target keeps its bytes. It writes only inside the random folder.
-void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status);
+// it was; on failure its flag is set with the first failure's message, an
+// existing target keeps its bytes, and neither the temporary file nor a
+// target the build made is left behind. It writes only inside the random
+// folder.
+void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
+                     const StopFlag* stop = nullptr);
 
 // The message for an output name that is not a plain file name (one with a
 // folder part, a drive, "." or ".."), or "" for an acceptable one.

@@ -129,8 +129,8 @@ TEST_F(BuildPackTest, AFailedBuildLeavesTheTargetAsItWas) {
     EXPECT_EQ(game_.Read("random/pack.rms"), "old pack") << c.what;
     std::filesystem::remove(game_ / "random/pack.rms");
   }
-  // The temporary file keeps what was written before the failure: the header.
-  EXPECT_EQ(game_.Read("random/ZOQ_TMP_FILE.tmp").rfind(std::string(kPackBanner), 0), 0u);
+  // Nor is the temporary file left behind.
+  EXPECT_FALSE(std::filesystem::exists(game_ / "random/ZOQ_TMP_FILE.tmp"));
 }
 
 TEST_F(BuildPackTest, AMissingRandomFolderEndsTheBuildInsideTheGameFolder) {

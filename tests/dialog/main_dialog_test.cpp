@@ -10,12 +10,12 @@
 
 #include "fakes/fake_dialog_window.h"
 #include "fakes/fake_file_system.h"
+#include "fakes/fake_game.h"
 #include "fakes/fake_seams.h"
 #include "gamedata/drs_archive.h"
 #include "install/custom_scripts.h"
 #include "install/game_folder.h"
 #include "pack/build_pack.h"
-#include "tests/support/drs_writer.h"
 
 namespace tolvenek {
 namespace {
@@ -24,26 +24,6 @@ using Kind = FakeDialogWindow::Kind;
 
 constexpr const char* kGame = "C:\\Games\\SWGB";
 constexpr const char* kOther = "D:\\Other Game";
-
-std::string MapScript(const std::string& name) {
-  return "/* " + name +
-         " */\r\n<PLAYER_SETUP>\r\nrandom_placement\r\n<LAND_GENERATION>\r\n"
-         "base_terrain GRASS\r\n<OBJECTS_GENERATION>\r\ncreate_object TOWN_CENTER\r\n{\r\n}\r\n";
-}
-
-// A game folder: the executable, an archive with the land-resources include
-// and the first three built-in maps, and `scripts` in its random folder.
-void MakeGameFolder(FakeFileSystem& fs, const std::string& folder,
-                    const std::vector<std::string>& scripts) {
-  fs.AddFile(folder + "\\battlegrounds_x1.exe", "MZ");
-  fs.AddFile(folder + "\\data\\gamedata_x1.drs",
-             BuildDrsArchive({{kLandResourcesId, "/* land resources */\r\n"},
-                              {54201, MapScript("Desert")},
-                              {54202, MapScript("WaterMass")},
-                              {54203, MapScript("Sea")}}));
-  fs.AddFolder(folder + "\\random");
-  for (const std::string& name : scripts) fs.AddFile(folder + "\\random\\" + name, MapScript(name));
-}
 
 class MainDialogTest : public ::testing::Test {
  protected:
@@ -549,53 +529,6 @@ TEST_F(MainDialogTest, ExitWithoutATemporaryFileJustEnds) {
   EXPECT_TRUE(fs.removed.empty());
 }
 
-TEST_F(MainDialogTest, ExitDuringAJobAlsoRemovesTheJobsOwnTemporaryFile) {
-  StartWithGame();
-  window.control(1001).checked = true;
-  Click(1);
-  fs.AddFile(std::string(kGame) + "\\random\\ZOQ_TMP_FILE.tmp", "the job's half pack");
-  MakeGameFolder(fs, kOther, {});
-  browser.choice = kOther;
-  Click(1054);  // the current folder moves away from the job's
-  Click(2);
-  EXPECT_TRUE(window.ended);
-  EXPECT_FALSE(fs.FileExists(std::string(kGame) + "\\random\\ZOQ_TMP_FILE.tmp"));
-  EXPECT_FALSE(fs.FileExists(std::string(kGame) + "\\random\\sample.rms"));
-}
-
-TEST_F(MainDialogTest, ExitDuringAJobRemovesAnEmptyTargetItsProbeMade) {
-  StartWithGame();
-  window.control(1001).checked = true;
-  window.control(1052).text = "new.rms";
-  Click(1);
-  fs.AddFile(std::string(kGame) + "\\random\\new.rms", "");  // the probe's empty file
-  Click(2);
-  EXPECT_FALSE(fs.FileExists(std::string(kGame) + "\\random\\new.rms"));
-}
-
-TEST_F(MainDialogTest, ExitDuringAJobKeepsTargetsThatExistedOrAreWhole) {
-  StartWithGame();
-  fs.AddFile(std::string(kGame) + "\\random\\old.rms", "");  // there before the job
-  window.control(1001).checked = true;
-  window.control(1052).text = "old.rms";
-  Click(1);
-  Click(2);
-  EXPECT_TRUE(fs.FileExists(std::string(kGame) + "\\random\\old.rms"));
-
-  FakeFileSystem fs2;
-  MakeGameFolder(fs2, kGame, {});
-  FakeRegistry registry2;
-  registry2.game_path = kGame;
-  FakeDialogWindow window2;
-  MainDialog dialog2{DialogSeams{window2, fs2, registry2, browser, jobs, nullptr}};
-  dialog2.Initialise();
-  window2.control(1001).checked = true;
-  dialog2.Command(1, 0);
-  fs2.AddFile(std::string(kGame) + "\\random\\sample.rms", "a whole pack");  // renamed in
-  dialog2.Command(2, 0);
-  EXPECT_EQ(fs2.Contents(std::string(kGame) + "\\random\\sample.rms"), "a whole pack");
-}
-
 TEST_F(MainDialogTest, ExitWithoutAJobLeavesEmptyFilesAlone) {
   StartWithGame();
   fs.AddFile(std::string(kGame) + "\\random\\sample.rms", "");
@@ -603,26 +536,26 @@ TEST_F(MainDialogTest, ExitWithoutAJobLeavesEmptyFilesAlone) {
   EXPECT_TRUE(fs.FileExists(std::string(kGame) + "\\random\\sample.rms"));
 }
 
-TEST_F(MainDialogTest, ExitAbandonsARunningJobAndIgnoresItsLateOutcome) {
+TEST_F(MainDialogTest, ExitCancelsARunningJobAndIgnoresItsLateOutcome) {
   StartWithGame();
   window.control(1001).checked = true;
   Click(1);
   Click(2);
-  EXPECT_EQ(jobs.abandoned, 1);
+  EXPECT_EQ(jobs.cancelled, 1);
   dialog.FinishJob(JobOutcome{true, "Cannot write file", ""});
   EXPECT_TRUE(window.messages.empty());  // and no box after the end (the fake checks)
 }
 
-TEST_F(MainDialogTest, ExitWithoutAJobAbandonsNothing) {
+TEST_F(MainDialogTest, ExitWithoutAJobCancelsNothing) {
   StartWithGame();
   window.control(1001).checked = true;
   Click(1);
   dialog.FinishJob(RunGenerationJob(fs, jobs.started[0]));
   Click(2);
-  EXPECT_EQ(jobs.abandoned, 0);
+  EXPECT_EQ(jobs.cancelled, 0);
 }
 
-TEST(CancellableFileSystemTest, AfterCancelNothingIsCreatedWrittenOrMoved) {
+TEST(CancellableFileSystemTest, AfterCancelNothingIsOpenedReadCreatedWrittenOrMoved) {
   FakeFileSystem base;
   MakeGameFolder(base, kGame, {"a.rms"});
   CancellableFileSystem fs(base);
@@ -631,10 +564,17 @@ TEST(CancellableFileSystemTest, AfterCancelNothingIsCreatedWrittenOrMoved) {
       fs.CreateForWriting("C:\\Games\\SWGB\\random\\early.tmp", &error);
   ASSERT_TRUE(early);
   EXPECT_EQ(early->Write("before"), FsError::kOk);
+  std::unique_ptr<ReadableFile> open = fs.OpenForReading("C:\\Games\\SWGB\\random\\a.rms", &error);
+  ASSERT_TRUE(open);
   fs.Cancel();
   EXPECT_TRUE(fs.cancelled());
   EXPECT_EQ(early->Write(" after"), FsError::kIo);
+  EXPECT_EQ(early->Sync(), FsError::kIo);
   EXPECT_EQ(base.Contents("C:\\Games\\SWGB\\random\\early.tmp"), "before");
+  char byte = 0;
+  size_t got = 1;
+  EXPECT_EQ(open->ReadAt(0, 1, &byte, &got), FsError::kIo);
+  EXPECT_EQ(got, 0u);
   bool created = true;
   EXPECT_EQ(fs.ProbeWritable("C:\\Games\\SWGB\\random\\new.rms", &created), FsError::kIo);
   EXPECT_FALSE(created);
@@ -642,7 +582,11 @@ TEST(CancellableFileSystemTest, AfterCancelNothingIsCreatedWrittenOrMoved) {
   EXPECT_EQ(fs.CreateForWriting("C:\\Games\\SWGB\\random\\x.tmp", &error), nullptr);
   EXPECT_EQ(fs.MoveFileOver("C:\\Games\\SWGB\\random\\early.tmp", "C:\\Games\\SWGB\\random\\a.rms"),
             FsError::kIo);
-  EXPECT_TRUE(fs.OpenForReading("C:\\Games\\SWGB\\random\\a.rms", &error) != nullptr);
+  EXPECT_EQ(fs.OpenForReading("C:\\Games\\SWGB\\random\\a.rms", &error), nullptr);
+  std::vector<FolderEntry> entries;
+  EXPECT_EQ(fs.ListFolder("C:\\Games\\SWGB\\random", &entries), FsError::kIo);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FALSE(fs.IsFolder("C:\\Games\\SWGB\\random"));
   EXPECT_EQ(fs.RemoveFile("C:\\Games\\SWGB\\random\\early.tmp"), FsError::kOk);
 
   // A whole job on a cancelled file system fails and leaves no pack.
