@@ -1,8 +1,8 @@
 // The file system a job works through, so that a job can be stopped from the
 // UI thread: after Cancel() returns, no call that creates, writes over or
-// moves a file is running or will run, and no file is opened, read or listed
-// any more (they fail with kIo). Removals still pass, so the job can take away
-// its own temporary file and a target it made on its way out.
+// moves a file is running or will run, and no file is opened, read, listed or
+// locked any more (they fail with kIo). Removals still pass, so the job can
+// take away its own temporary file on its way out.
 //
 // Thread safety: Cancel() and cancelled() may be called from any thread; every
 // other call comes from the job's thread. Each creating, writing or moving
@@ -24,8 +24,8 @@ class CancellableFileSystem : public FileSystem {
   explicit CancellableFileSystem(FileSystem& base) : base_(base) {}
 
   // Waits for a creating, writing or moving call in flight to end; every call
-  // but RemoveFile that starts after the flag is raised fails, whoever gets
-  // the lock first.
+  // but RemoveFile and SyncFolder that starts after the flag is raised fails,
+  // whoever gets the lock first.
   void Cancel() {
     cancelled_ = true;
     std::lock_guard<std::mutex> wait_for_the_call_in_flight(mutex_);
@@ -40,10 +40,10 @@ class CancellableFileSystem : public FileSystem {
     std::unique_ptr<ReadableFile> file = base_.OpenForReading(path, error);
     return file ? std::make_unique<Reader>(std::move(file), cancelled_) : nullptr;
   }
-  FsError ProbeWritable(const std::string& path, bool* created) override {
+  FsError ProbeWritable(const std::string& path, bool* exists) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    *created = false;
-    return cancelled_ ? FsError::kIo : base_.ProbeWritable(path, created);
+    *exists = false;
+    return cancelled_ ? FsError::kIo : base_.ProbeWritable(path, exists);
   }
   std::unique_ptr<WritableFile> CreateForWriting(const std::string& path, FsError* error) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -57,6 +57,16 @@ class CancellableFileSystem : public FileSystem {
   FsError MoveFileOver(const std::string& from, const std::string& to) override {
     std::lock_guard<std::mutex> lock(mutex_);
     return cancelled_ ? FsError::kIo : base_.MoveFileOver(from, to);
+  }
+  // Makes a move already done durable; it changes no name.
+  FsError SyncFolder(const std::string& folder) override { return base_.SyncFolder(folder); }
+  std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cancelled_) {
+      *error = FsError::kIo;
+      return nullptr;
+    }
+    return base_.LockFolder(folder, error);
   }
   FsError RemoveFile(const std::string& path) override { return base_.RemoveFile(path); }
   FsError ListFolder(const std::string& folder, std::vector<FolderEntry>* entries) override {

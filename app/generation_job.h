@@ -21,17 +21,22 @@ struct JobInputs {
   SelectionFlags selection{};
   std::vector<std::string> custom_names;  // in the Custom script list's order
   std::string output_name;
+  // Replace a target that is not a pack of ours: --force, or the player said
+  // Yes when the dialog asked.
+  bool replace_any = false;
 };
 
 struct JobOutcome {
   bool failed = false;
   std::string message;       // the failure's text, or kScriptGenerated
   std::string written_path;  // on success: the pack, as the system spells it
+  std::string detailed;      // on failure: the text with its file and reason
 };
 
 // Loads the land-resources include and builds the pack; a failed or stopped
 // job leaves no partial pack (see BuildPackScript). Runs on any one thread;
-// `stop` may be raised from another.
+// `stop` may be raised from another. Running out of memory is a failure like
+// any other (kNotEnoughMemory).
 JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs,
                             const StopFlag* stop = nullptr);
 

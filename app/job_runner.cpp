@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/status_record.h"
+
 namespace tolvenek {
 
 bool JobRunner::Start(JobInputs inputs) {
@@ -47,7 +49,7 @@ void JobRunner::Run(JobInputs inputs) noexcept {
     outcome = RunGenerationJob(*job_fs_, inputs, &stop_);
   } catch (...) {
     outcome.failed = true;
-    outcome.message = "Out of memory";
+    outcome.message = kNotEnoughMemory;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -50,8 +50,6 @@ void MainDialog::Generate() {
   // is disabled, so the running job, not only the button, guards this.
   if (job_running_) return;
   DialogWindow& window = seams_.window;
-  window.EnableItem(kGenerateButtonId, false);
-  window.SetItemText(kGenerateButtonId, kGeneratingCaption);
 
   // One value holds everything the job reads, so "Add", "Browse" and "Exit"
   // during the job can neither change the pack nor move where it goes.
@@ -66,6 +64,21 @@ void MainDialog::Generate() {
   inputs.output_name = window.GetItemText(kOutputNameFieldId);
   game_folder_ = window.GetItemText(kGameFolderFieldId);
   inputs.game_folder = EnterGameFolder(seams_.fs, game_folder_);
+
+  // The player's own script at the name is replaced only when they say so;
+  // the job would refuse it otherwise. (A name the job refuses anyway is not
+  // asked about.)
+  const std::string& name = inputs.output_name;
+  if (!name.empty() && name.size() <= kMaxOutputNameLength && CheckOutputName(name).empty() &&
+      IsPlayersOwnFile(seams_.fs, JoinPath(JoinPath(inputs.game_folder, "random"), name))) {
+    if (!window.AskYesNo("random\\" + name + std::string(kReplaceQuestionTail), "Tolvenek")) {
+      return;  // nothing started; button 1 as it was
+    }
+    inputs.replace_any = true;
+  }
+
+  window.EnableItem(kGenerateButtonId, false);
+  window.SetItemText(kGenerateButtonId, kGeneratingCaption);
   job_running_ = true;
   if (!seams_.jobs.Start(std::move(inputs))) {
     job_running_ = false;
@@ -80,7 +93,7 @@ void MainDialog::RearmGenerate() {
 }
 
 void MainDialog::FinishJob(const JobOutcome& outcome) {
-  if (!job_running_) return;  // an abandoned job's late outcome
+  if (!job_running_) return;  // a cancelled job's late outcome
   job_running_ = false;
   RearmGenerate();
   if (outcome.failed) {
@@ -105,7 +118,12 @@ void MainDialog::Close() {
   }
   FileSystem& fs = seams_.fs;
   fs.SetCurrentFolder("Random");
-  fs.RemoveFile(std::string(kTempPackName));
+  // A temporary file that no run is writing is a killed run's leftover. One
+  // that another run (another dialog, tolvenek-cli) is writing is not ours.
+  FsError error = FsError::kOk;
+  if (const std::unique_ptr<FolderLock> lock = fs.LockFolder(".", &error)) {
+    fs.RemoveFile(std::string(kTempPackName));
+  }
   seams_.window.EndDialog();
 }
 

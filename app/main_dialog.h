@@ -24,6 +24,10 @@ inline constexpr std::string_view kGeneratingCaption = "Generating...";
 inline constexpr std::string_view kDefaultOutputName = "sample.rms";
 inline constexpr std::string_view kCannotStartJob =
     "Cannot start the generation job. Please try again";
+// Asked before a job would replace a file that is not a pack of ours;
+// %s is "random\" and the output name.
+inline constexpr std::string_view kReplaceQuestionTail =
+    " already exists and is not a pack made by Tolvenek. Replace it?";
 
 // The job seam (app/job_runner.h in the program). Start runs RunGenerationJob
 // on `inputs` on a thread of its own and later hands the outcome to
@@ -61,8 +65,9 @@ class MainDialog {
   int Command(int id, int notification);
 
   // "Exit", Escape and WM_CLOSE: delete the temporary pack file in "Random"
-  // below the current folder and end the dialog; the current folder stays in
-  // "Random". A running job is cancelled first; it removes what it made, so
+  // below the current folder (unless another run holds that folder's lock:
+  // then the file is that run's) and end the dialog; the current folder stays
+  // in "Random". A running job is cancelled first; it removes what it made, so
   // Exit leaves no partial pack: the target is as before, or a whole pack the
   // job had already moved in. Its outcome is not reported.
   void Close();

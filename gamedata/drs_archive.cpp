@@ -52,6 +52,8 @@ DrsLookup FindDrsEntry(ReadableFile& archive, ResourceId id, std::string* data) 
   const uint64_t size = LoadLittleEndian32(words + 4);
   // Checked so that no sum can wrap, and so no allocation exceeds the archive.
   if (offset > archive_size || size > archive_size - offset) return DrsLookup::kOutOfRange;
+  // A damaged sparse archive can claim a gigabyte that is all holes.
+  if (size > kMaxScriptSize) return DrsLookup::kTooLarge;
 
   try {
     data->assign(static_cast<size_t>(size), '\0');
@@ -70,10 +72,14 @@ DrsLookup FindDrsEntry(ReadableFile& archive, ResourceId id, std::string* data) 
 std::optional<std::string> LookupDrsResource(FileSystem& fs, std::string_view game_folder,
                                              ResourceId id, StatusRecord& status) {
   FsError error = FsError::kOk;
-  std::unique_ptr<ReadableFile> archive =
-      fs.OpenForReading(JoinPath(game_folder, kDrsArchivePath), &error);
+  const std::string path = JoinPath(game_folder, kDrsArchivePath);
+  std::unique_ptr<ReadableFile> archive = fs.OpenForReading(path, &error);
   if (!archive) {
-    SetStatus(status, kCannotOpenArchive);
+    SetStatus(status,
+              error == FsError::kNotRegular
+                  ? "Cannot open gamedata_x1.drs: " + std::string(DescribeFsError(error))
+                  : std::string(kCannotOpenArchive),
+              fs.DisplayPath(path), DescribeFsError(error));
     return std::nullopt;
   }
   std::string data;
@@ -83,19 +89,28 @@ std::optional<std::string> LookupDrsResource(FileSystem& fs, std::string_view ga
     case DrsLookup::kFound:
       return data;
     case DrsLookup::kMissing:
-      SetStatus(status, "gamedata_x1.drs has no " + name + ". Make sure game path is correct");
+      SetStatus(status, "gamedata_x1.drs has no " + name + ". Make sure game path is correct",
+                fs.DisplayPath(path));
       break;
     case DrsLookup::kCutOff:
-      SetStatus(status, "gamedata_x1.drs is damaged: the entry of " + name + " is cut off");
+      SetStatus(status, "gamedata_x1.drs is damaged: the entry of " + name + " is cut off",
+                fs.DisplayPath(path));
       break;
     case DrsLookup::kOutOfRange:
-      SetStatus(status, "gamedata_x1.drs is damaged: " + name + " lies past the end of the file");
+      SetStatus(status, "gamedata_x1.drs is damaged: " + name + " lies past the end of the file",
+                fs.DisplayPath(path));
       break;
     case DrsLookup::kReadFailed:
-      SetStatus(status, "Cannot read " + name + " from gamedata_x1.drs");
+      SetStatus(status, "Cannot read " + name + " from gamedata_x1.drs", fs.DisplayPath(path));
+      break;
+    case DrsLookup::kTooLarge:
+      SetStatus(status,
+                "gamedata_x1.drs is damaged: " + name + " is larger than " +
+                    std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB",
+                fs.DisplayPath(path));
       break;
     case DrsLookup::kOutOfMemory:
-      SetStatus(status, "Not enough memory to read " + name + " from gamedata_x1.drs");
+      SetStatus(status, kNotEnoughMemory, fs.DisplayPath(path));
       break;
   }
   return std::nullopt;

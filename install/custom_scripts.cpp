@@ -57,11 +57,14 @@ ScriptListing ListCustomScripts(FileSystem& fs, std::string_view game_folder) {
   return listing;
 }
 
-bool CustomScriptExists(FileSystem& fs, std::string_view folder, std::string_view name) {
+bool CustomScriptExists(FileSystem& fs, std::string_view folder, std::string_view name,
+                        FsError* why) {
+  FsError error = FsError::kNotFound;
   // A name may reach into a sub-folder of the random folder, never out of it.
-  if (!StaysInsideFolder(name)) return false;
-  FsError error = FsError::kOk;
-  return fs.OpenForReading(JoinPath(JoinPath(folder, "random"), name), &error) != nullptr;
+  const bool found = StaysInsideFolder(name) &&
+                     fs.OpenForReading(JoinPath(JoinPath(folder, "random"), name), &error);
+  if (why) *why = found ? FsError::kOk : error;
+  return found;
 }
 
 int CompareScriptNames(std::string_view a, std::string_view b) {

@@ -31,8 +31,10 @@ bool IsRmsName(std::string_view name);
 // their warnings; a failure part way keeps the names found before it.
 ScriptListing ListCustomScripts(FileSystem& fs, std::string_view game_folder);
 
-// True when `name` opens for reading inside the random folder below `folder`.
-bool CustomScriptExists(FileSystem& fs, std::string_view folder, std::string_view name);
+// True when `name` opens for reading inside the random folder below `folder`;
+// otherwise `*why`, when given, says why not (kNotRegular for a FIFO...).
+bool CustomScriptExists(FileSystem& fs, std::string_view folder, std::string_view name,
+                        FsError* why = nullptr);
 
 // The collation of the sorted chooser and list, as the Win32 controls sort
 // (CompareStringW with NORM_IGNORECASE, "word sort"; measured under Wine):

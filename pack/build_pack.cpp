@@ -16,34 +16,71 @@ namespace tolvenek {
 
 namespace {
 
-// Reads a custom script whole. "" on success, else the player's message.
-std::string ReadCustomScript(FileSystem& fs, const std::string& game_folder,
-                             const std::string& name, std::string* text) {
-  const std::string shown = "random\\" + name;
-  // Only scripts inside the random folder belong in a pack...
-  // Nor the pack being written, which would end up inside itself.
-  if (!StaysInsideFolder(name) || EqualIgnoringCase(name, kTempPackName)) {
-    return "Cannot open " + shown;
+// Why Windows cannot hold `part` (one name, no separators) as a file name, or
+// "". Such a name would fail there, or name a device, or alias another file.
+std::string WindowsNameProblem(std::string_view part) {
+  for (const char c : part) {
+    if (static_cast<unsigned char>(c) < 32) return "it holds a control character";
+    if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
+      return std::string("it holds the character '") + c + "'";
+    }
   }
-  FsError error = FsError::kOk;
-  std::unique_ptr<ReadableFile> file = fs.OpenForReading(JoinPath(game_folder, shown), &error);
-  if (!file) return "Cannot open " + shown;
-  const uint64_t size = file->Size();
-  if (size > kMaxScriptSize) {
-    return "Cannot open " + shown + ": larger than " +
-           std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB";
+  if (!part.empty() && (part.back() == '.' || part.back() == ' ')) {
+    return "it ends in a dot or a space";
   }
-  try {
-    text->assign(static_cast<size_t>(size), '\0');
-  } catch (const std::bad_alloc&) {
-    return "Cannot open " + shown + ": not enough memory";
+  std::string_view base = part.substr(0, part.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  const std::string lower = AsciiLowered(base);
+  const bool numbered = lower.size() == 4 &&
+                        (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
+                        lower[3] <= '9';
+  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul" || numbered) {
+    return std::string(base) + " is a device name";
   }
-  size_t got = 0;
-  if (size > 0 &&
-      (file->ReadAt(0, size_t(size), text->data(), &got) != FsError::kOk || got != size)) {
-    return "Cannot read " + shown + " whole";
+  // ZOQ_TM~1.TMP and the like: a short name that may be our own files'.
+  if (part.find('~') != std::string_view::npos && AsciiLowered(part).ends_with(".tmp")) {
+    return "it may be the short name of Tolvenek's temporary file";
   }
   return "";
+}
+
+bool IsOwnFileName(std::string_view name) {
+  return EqualIgnoringCase(name, kTempPackName) || EqualIgnoringCase(name, kFolderLockName);
+}
+
+// Reads a custom script whole. False with `status` set when it cannot.
+bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std::string& name,
+                      std::string* text, StatusRecord& status) {
+  const std::string shown = "random\\" + name;
+  const std::string path = JoinPath(game_folder, shown);
+  const auto fail = [&](const std::string& message, std::string_view why) {
+    SetStatus(status, message, fs.DisplayPath(path), why);
+    return false;
+  };
+  FsError error = FsError::kOk;
+  std::unique_ptr<ReadableFile> file = fs.OpenForReading(path, &error);
+  // A FIFO or a device is worth naming in the dialog's box too.
+  if (!file && error == FsError::kNotRegular) {
+    return fail("Cannot open " + shown + ": " + std::string(DescribeFsError(error)),
+                DescribeFsError(error));
+  }
+  if (!file) return fail("Cannot open " + shown, DescribeFsError(error));
+  const uint64_t size = file->Size();
+  if (size > kMaxScriptSize) {
+    return fail("Cannot open " + shown + ": larger than " +
+                    std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB",
+                "");
+  }
+  text->assign(static_cast<size_t>(size), '\0');  // std::bad_alloc ends the build
+  size_t got = 0;
+  if (size > 0) {
+    error = file->ReadAt(0, size_t(size), text->data(), &got);
+    if (error != FsError::kOk || got != size) {
+      return fail("Cannot read " + shown + " whole",
+                  error != FsError::kOk ? DescribeFsError(error) : "the file shrank");
+    }
+  }
+  return true;
 }
 
 std::string WriteFailure(FsError error) {
@@ -51,9 +88,11 @@ std::string WriteFailure(FsError error) {
 }
 
 // Steps after the target probe: the temporary pack, every map, the replace.
-// False with `status` set on the first failure.
+// False with `status` set on the first failure; `*temp_made` tells whether the
+// temporary file made here still stands at its name.
 bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string& random_folder,
-                          const std::string& target, StatusRecord& status, const StopFlag* stop) {
+                          const std::string& target, StatusRecord& status, bool* temp_made,
+                          const StopFlag* stop) {
   const size_t map_count = job.builtin.size() + job.custom_names.size();
   const std::vector<int> chances = SplitChances(static_cast<int>(map_count));
 
@@ -61,13 +100,14 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
   FsError error = FsError::kOk;
   std::unique_ptr<WritableFile> file = fs.CreateForWriting(temp, &error);
   if (!file) {
-    SetStatus(status, "Cannot write temp file");
+    SetStatus(status, "Cannot write temp file", fs.DisplayPath(temp), DescribeFsError(error));
     return false;
   }
+  *temp_made = true;
   ByteSink out(file.get());
-  const auto fail = [&](std::string_view message) {
+  const auto write_failed = [&](FsError error) {
     file->Close();
-    SetStatus(status, message);
+    SetStatus(status, WriteFailure(error), fs.DisplayPath(temp), DescribeFsError(error));
     return false;
   };
 
@@ -75,13 +115,18 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
   for (const BuiltinMap& map : job.builtin) names.push_back(map.label);
   for (const std::string& name : job.custom_names) names.push_back(name);
   WritePackHeader(out, names);
-  if (out.Flush() != FsError::kOk) return fail(WriteFailure(out.error()));
+  if (out.Flush() != FsError::kOk) return write_failed(out.error());
 
   std::vector<MapSections> maps;
   maps.reserve(map_count);
-  const auto stopped = [stop] { return stop != nullptr && stop->load(); };
+  const auto stopped = [&] {
+    if (stop == nullptr || !stop->load()) return false;
+    file->Close();
+    SetStatus(status, kBuildStopped);
+    return true;
+  };
   for (const BuiltinMap& builtin : job.builtin) {
-    if (stopped()) return fail(kBuildStopped);
+    if (stopped()) return false;
     std::optional<std::string> text = LookupDrsResource(fs, job.game_folder, builtin.id, status);
     if (!text) {
       file->Close();
@@ -90,10 +135,12 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
     maps.push_back(SplitMapScript(*text));
   }
   for (const std::string& name : job.custom_names) {
-    if (stopped()) return fail(kBuildStopped);
+    if (stopped()) return false;
     std::string text;
-    std::string problem = ReadCustomScript(fs, job.game_folder, name, &text);
-    if (!problem.empty()) return fail(problem);
+    if (!ReadCustomScript(fs, job.game_folder, name, &text, status)) {
+      file->Close();
+      return false;
+    }
     maps.push_back(SplitMapScript(text));
   }
 
@@ -104,12 +151,22 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
   // The target is replaced only by a complete pack that is on the disk.
   if ((error = out.Flush()) != FsError::kOk || (error = file->Sync()) != FsError::kOk ||
       (error = file->Close()) != FsError::kOk) {
-    return fail(WriteFailure(error));
+    return write_failed(error);
   }
   file.reset();
   if ((error = fs.MoveFileOver(temp, target)) != FsError::kOk) {
     SetStatus(status,
-              "Cannot replace " + job.output_name + ": " + std::string(DescribeFsError(error)));
+              "Cannot replace " + job.output_name + ": " + std::string(DescribeFsError(error)),
+              fs.DisplayPath(target), DescribeFsError(error));
+    return false;
+  }
+  *temp_made = false;
+  // Until the folder is on the disk, a crash may bring the old file back.
+  if ((error = fs.SyncFolder(random_folder)) != FsError::kOk) {
+    SetStatus(status,
+              "Cannot make sure random\\" + job.output_name +
+                  " is on the disk: " + std::string(DescribeFsError(error)),
+              fs.DisplayPath(random_folder), DescribeFsError(error));
     return false;
   }
   return true;
@@ -122,10 +179,51 @@ std::string CheckOutputName(std::string_view name) {
   if (has_folder || name == "." || name == "..") {
     return "File name must be a plain file name inside the random folder";
   }
-  if (EqualIgnoringCase(name, kTempPackName)) {
-    return std::string(kTempPackName) + " is Tolvenek's own temporary file; choose another name";
+  if (IsOwnFileName(name)) {
+    const std::string_view own =
+        EqualIgnoringCase(name, kTempPackName) ? kTempPackName : kFolderLockName;
+    return std::string(own) + " is Tolvenek's own temporary file; choose another name";
+  }
+  if (std::string problem = WindowsNameProblem(name); !problem.empty()) {
+    return "File name cannot be used on Windows: " + problem;
   }
   return "";
+}
+
+std::string CheckCustomName(std::string_view name) {
+  const std::string shown = "random\\" + std::string(name);
+  // Only scripts inside the random folder belong in a pack; nor the pack
+  // being written, which would end up inside itself.
+  if (!StaysInsideFolder(name)) return "Cannot open " + shown;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    if (IsOwnFileName(part)) return "Cannot open " + shown;
+    if (std::string problem = WindowsNameProblem(part); !problem.empty()) {
+      return "Script name " + shown + " cannot be used on Windows: " + problem;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+bool IsPlayersOwnFile(FileSystem& fs, const std::string& target) {
+  FsError error = FsError::kOk;
+  std::unique_ptr<ReadableFile> file = fs.OpenForReading(target, &error);
+  if (!file) return error != FsError::kNotFound && error != FsError::kPathNotFound;
+  // An empty file holds nothing to lose (earlier versions could leave one).
+  if (file->Size() == 0) return false;
+  std::string start(kPackBannerStart.size(), '\0');
+  size_t got = 0;
+  return file->ReadAt(0, start.size(), start.data(), &got) != FsError::kOk || got != start.size() ||
+         start != kPackBannerStart;
+}
+
+std::string NotAPackMessage(std::string_view output_name) {
+  return "random\\" + std::string(output_name) +
+         " is not a pack made by Tolvenek; choose another name, or pass --force to replace it";
 }
 
 void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
@@ -138,26 +236,56 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
   if (std::string problem = CheckOutputName(job.output_name); !problem.empty()) {
     return SetStatus(status, problem);
   }
+  for (const std::string& name : job.custom_names) {
+    if (std::string problem = CheckCustomName(name); !problem.empty()) {
+      return SetStatus(status, problem);
+    }
+  }
 
   // Nothing may be created outside the game folder, so a missing random folder
   // ends the build before any file is touched.
   const std::string random_folder = JoinPath(job.game_folder, "random");
-  if (job.output_name.empty() || !fs.IsFolder(random_folder)) {
-    return SetStatus(status, "Cannot write file");
+  if (!fs.IsFolder(random_folder)) {
+    return SetStatus(status, "Cannot write file", fs.DisplayPath(random_folder),
+                     "no random folder");
   }
+  if (job.output_name.empty()) {
+    return SetStatus(status, "Cannot write file", fs.DisplayPath(random_folder), "no file name");
+  }
+  // One run at a time: the temporary name, the target's check and its
+  // replacement belong to the holder of the lock alone.
+  FsError error = FsError::kOk;
+  const std::unique_ptr<FolderLock> lock = fs.LockFolder(random_folder, &error);
+  if (!lock) {
+    return SetStatus(status,
+                     error == FsError::kBusy
+                         ? std::string(kAnotherRunIsWriting)
+                         : "Cannot lock the random folder: " + std::string(DescribeFsError(error)),
+                     fs.DisplayPath(random_folder));
+  }
+  const std::string shown = "random\\" + job.output_name;
   const std::string target = JoinPath(random_folder, job.output_name);
-  bool created = false;
-  if (fs.ProbeWritable(target, &created) != FsError::kOk) {
-    return SetStatus(status, "Cannot write file");
+  bool exists = false;
+  if ((error = fs.ProbeWritable(target, &exists)) != FsError::kOk) {
+    return SetStatus(status,
+                     error == FsError::kNotRegular
+                         ? "Cannot write " + shown + ": " + std::string(DescribeFsError(error))
+                         : std::string("Cannot write file"),
+                     fs.DisplayPath(target), DescribeFsError(error));
+  }
+  if (exists && !job.replace_any && IsPlayersOwnFile(fs, target)) {
+    return SetStatus(status, NotAPackMessage(job.output_name), fs.DisplayPath(target));
   }
 
-  if (!WritePackThroughTemp(fs, job, random_folder, target, status, stop)) {
-    // No partial pack: the temporary file goes, and so does an empty file the
-    // probe made that the failed build never filled (an empty script in the
-    // random folder would only show up as a broken map).
-    fs.RemoveFile(JoinPath(random_folder, kTempPackName));
-    if (created) fs.RemoveFile(target);
+  bool temp_made = false;
+  bool written = false;
+  try {
+    written = WritePackThroughTemp(fs, job, random_folder, target, status, &temp_made, stop);
+  } catch (const std::bad_alloc&) {
+    SetStatus(status, kNotEnoughMemory);
   }
+  // Ours alone to remove: the lock has kept every other run away from it.
+  if (!written && temp_made) fs.RemoveFile(JoinPath(random_folder, kTempPackName));
 }
 
 }  // namespace tolvenek

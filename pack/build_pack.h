@@ -14,8 +14,9 @@ namespace tolvenek {
 
 inline constexpr std::string_view kTempPackName = "ZOQ_TMP_FILE.tmp";
 constexpr size_t kMaxOutputNameLength = 24;
-// A custom script larger than this is refused rather than read.
-constexpr uint64_t kMaxScriptSize = 128ull * 1024 * 1024;
+inline constexpr std::string_view kAnotherRunIsWriting =
+    "Another Tolvenek run is writing a pack into this random folder; try again when it has "
+    "finished";
 
 // Everything one build needs, captured before it starts; the builder reads
 // nothing else, so a dialog can go on changing while it runs.
@@ -25,6 +26,8 @@ struct PackJob {
   std::vector<std::string> custom_names;  // names inside the random folder, list order
   std::string output_name;                // a file name inside the random folder
   std::string land_resources;             // the bytes of the land-resources include
+  // Replace a target that is not a pack of ours (the player said so).
+  bool replace_any = false;
 };
 
 // Raised from another thread to stop a build. The build looks at it before
@@ -34,15 +37,30 @@ inline constexpr std::string_view kBuildStopped = "Generation stopped";
 
 // Writes the pack for `job` through kTempPackName in the random folder and
 // then moves it over the target in one step. On success `status` is left as
-// it was; on failure its flag is set with the first failure's message, an
-// existing target keeps its bytes, and neither the temporary file nor a
-// target the build made is left behind. It writes only inside the random
-// folder.
+// it was and the target holds this run's whole pack; on failure its flag is
+// set with the first failure's message, an existing target keeps its bytes
+// and an absent one stays absent. It writes only inside the random folder,
+// holds the folder's lock from before it looks at the target until it is done
+// (a second run meanwhile fails at once with kAnotherRunIsWriting), and
+// removes only the temporary file it made itself. A raised `stop` ends it
+// before the next map is read, as a failure.
 void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
                      const StopFlag* stop = nullptr);
 
-// The message for an output name that is not a plain file name (one with a
-// folder part, a drive, "." or ".."), or "" for an acceptable one.
+// The message for an output name that cannot be the pack's name: one with a
+// folder part, a drive, "." or "..", one of Tolvenek's own file names, or one
+// Windows cannot hold; "" for an acceptable one.
 std::string CheckOutputName(std::string_view name);
+
+// The message for a custom script name that must not be read (outside the
+// random folder, Tolvenek's own files, a name Windows cannot hold), or "".
+std::string CheckCustomName(std::string_view name);
+
+// True when a non-empty file stands at `target` that does not begin like a
+// pack of ours (or cannot be read to tell): the player's own script.
+bool IsPlayersOwnFile(FileSystem& fs, const std::string& target);
+
+// The refusal for such a target when nobody allowed replacing it.
+std::string NotAPackMessage(std::string_view output_name);
 
 }  // namespace tolvenek

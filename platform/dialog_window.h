@@ -38,6 +38,10 @@ class DialogWindow {
   virtual void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                            bool owned) = 0;
 
+  // A modal box owned by the dialog with Yes and No, No the default button
+  // and the warning icon. True when the player answers Yes.
+  virtual bool AskYesNo(std::string_view text, std::string_view caption) = 0;
+
   // Ends the modal loop after the current message.
   virtual void EndDialog() = 0;
 };

@@ -18,6 +18,10 @@ std::string_view DescribeFsError(FsError error) {
       return "disk full";
     case FsError::kTooLarge:
       return "file too large";
+    case FsError::kNotRegular:
+      return "not a regular file";
+    case FsError::kBusy:
+      return "in use by another run";
     case FsError::kIo:
       break;
   }

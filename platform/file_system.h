@@ -25,7 +25,9 @@ enum class FsError {
   kIsFolder,  // a file was wanted, a folder stands there
   kNoSpace,
   kTooLarge,
-  kIo,  // anything else
+  kNotRegular,  // a FIFO, a device or a socket stands there, never opened
+  kBusy,        // another holder has the lock
+  kIo,          // anything else
 };
 
 // A short lower-case reason for messages: "disk full", "access denied", ...
@@ -51,6 +53,13 @@ class WritableFile {
   virtual FsError Close() = 0;
 };
 
+// Held while one run writes into a folder; the destructor lets go. A lock
+// also ends with its process, so a killed run never blocks the next one.
+class FolderLock {
+ public:
+  virtual ~FolderLock() = default;
+};
+
 struct FolderEntry {
   std::string name;
   bool is_folder = false;
@@ -60,22 +69,37 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Null and `*error` set when the file cannot be opened for reading.
+  // Opens a regular file only, and never waits doing so: anything else (a
+  // FIFO, a device) gives kNotRegular, a folder kIsFolder. Null and `*error`
+  // set when the file cannot be opened for reading.
   virtual std::unique_ptr<ReadableFile> OpenForReading(const std::string& path, FsError* error) = 0;
 
-  // Tells whether `path` can be written without changing an existing file's
-  // bytes: an existing file is opened for appending and closed, an absent one is
-  // created empty. `*created` says which happened.
-  virtual FsError ProbeWritable(const std::string& path, bool* created) = 0;
+  // Tells whether a new file could take `path`'s place, without creating or
+  // changing anything: an existing file must be a regular file that opens for
+  // appending (it is closed again, its bytes untouched); for an absent one its
+  // folder must let us create files. `*exists` says which case it was.
+  virtual FsError ProbeWritable(const std::string& path, bool* exists) = 0;
 
-  // Creates `path` or empties it, open for writing. A link standing at `path`
-  // is replaced by the new file, never written through.
+  // Creates `path` as a new file, open for writing. Whatever stood at the name
+  // (a stale file, a link of any kind, a FIFO) is removed first and never
+  // written through; when it cannot be removed, or is a folder, the call fails.
   virtual std::unique_ptr<WritableFile> CreateForWriting(const std::string& path,
                                                          FsError* error) = 0;
 
-  // Moves `from` over `to` in one step, replacing an existing `to`. (Not
-  // named ReplaceFile: <windows.h> makes that a macro.)
+  // Moves `from` over `to` in one step, replacing an existing `to`, whose
+  // permission bits the moved file takes. (Not named ReplaceFile: <windows.h>
+  // makes that a macro.)
   virtual FsError MoveFileOver(const std::string& from, const std::string& to) = 0;
+
+  // Makes the names in `folder` durable (after MoveFileOver), so a crash
+  // cannot bring back the old file.
+  virtual FsError SyncFolder(const std::string& folder) = 0;
+
+  // Takes the one writer's lock of `folder` without waiting: kBusy when another
+  // run (this process or another) holds it. On Windows the lock is the file
+  // kFolderLockName in the folder, opened without sharing and deleted when
+  // closed; on POSIX the folder itself is locked and no file is made.
+  virtual std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) = 0;
 
   virtual FsError RemoveFile(const std::string& path) = 0;
 
@@ -93,6 +117,8 @@ class FileSystem {
   // `path` as the system itself spells it, for showing to the player.
   virtual std::string DisplayPath(const std::string& path) { return path; }
 };
+
+inline constexpr std::string_view kFolderLockName = "ZOQ_TMP_LOCK.tmp";
 
 // `folder` and `name` joined with one '\' (none added when `folder` is empty or
 // already ends in a separator).

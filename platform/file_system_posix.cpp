@@ -3,6 +3,7 @@
 // lies in the Wine prefix (where Windows programs of the game live on Linux).
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,50 +158,85 @@ FsError Failure(const std::string& native, int error) {
   return error == ENOENT ? MissingKind(native) : FromErrno(error);
 }
 
+std::string ParentOf(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  return slash == std::string::npos ? "." : native.substr(0, slash + 1);
+}
+
+// What a regular file is not: kIsFolder for a folder, else kNotRegular.
+FsError NotRegularKind(mode_t mode) {
+  return S_ISDIR(mode) ? FsError::kIsFolder : FsError::kNotRegular;
+}
+
+class PosixFolderLock : public FolderLock {
+ public:
+  explicit PosixFolderLock(int fd) : fd_(fd) {}
+  ~PosixFolderLock() override { close(fd_); }  // closing lets go of the flock
+
+ private:
+  int fd_;
+};
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<ReadableFile> OpenForReading(const std::string& path, FsError* error) override {
     const std::string native = NativePath(path);
-    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      *error = Failure(native, errno);
-      return nullptr;
-    }
+    // Non-blocking, so a FIFO cannot hold the open; its type is refused below.
+    const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
-    if (fstat(fd, &info) != 0) {
-      *error = FromErrno(errno);
-      close(fd);
+    if (fd < 0) {
+      const int code = errno;
+      // A socket cannot be opened at all; say what it is rather than why.
+      *error = stat(native.c_str(), &info) == 0 && !S_ISREG(info.st_mode)
+                   ? NotRegularKind(info.st_mode)
+                   : Failure(native, code);
       return nullptr;
     }
-    if (S_ISDIR(info.st_mode)) {
-      *error = FsError::kIsFolder;
+    const bool known = fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+      *error = known ? NotRegularKind(info.st_mode) : FromErrno(errno);
       close(fd);
       return nullptr;
     }
     return std::make_unique<PosixReadableFile>(fd, uint64_t(info.st_size));
   }
 
-  FsError ProbeWritable(const std::string& path, bool* created) override {
+  FsError ProbeWritable(const std::string& path, bool* exists) override {
     const std::string native = NativePath(path);
-    *created = false;
-    int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-      fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      *created = fd >= 0;
+    *exists = false;
+    struct stat info;
+    if (stat(native.c_str(), &info) != 0) {
+      if (errno != ENOENT) return FromErrno(errno);
+      // Absent (or a dangling link, which the move replaces): nothing is
+      // created here, so a killed run cannot strand an empty file.
+      if (access(ParentOf(native).c_str(), W_OK | X_OK) != 0) return Failure(native, errno);
+      return FsError::kOk;
     }
+    *exists = true;
+    if (!S_ISREG(info.st_mode)) return NotRegularKind(info.st_mode);
+    const int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return Failure(native, errno);
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     close(fd);
-    return FsError::kOk;
+    return regular ? FsError::kOk : NotRegularKind(info.st_mode);
   }
 
   std::unique_ptr<WritableFile> CreateForWriting(const std::string& path, FsError* error) override {
     const std::string native = NativePath(path);
-    // A link standing at the name is replaced, never written through, so the
-    // bytes land in this folder and not wherever a stale link points.
-    int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == ELOOP && unlink(native.c_str()) == 0) {
-      fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Whatever stands at the name goes first: a hard link or a FIFO opened
+    // here would be written through (or hang), wherever it points.
+    struct stat info;
+    if (lstat(native.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) {
+        *error = FsError::kIsFolder;
+        return nullptr;
+      }
+      if (unlink(native.c_str()) != 0 && errno != ENOENT) {
+        *error = FromErrno(errno);
+        return nullptr;
+      }
     }
+    const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       *error = Failure(native, errno);
       return nullptr;
@@ -209,17 +245,41 @@ class PosixFileSystem : public FileSystem {
   }
 
   FsError MoveFileOver(const std::string& from, const std::string& to) override {
+    const std::string native_from = NativePath(from);
     const std::string native_to = NativePath(to);
-    if (rename(NativePath(from).c_str(), native_to.c_str()) != 0) return Failure(native_to, errno);
-    // Make the new name itself durable, not only the bytes behind it.
-    const size_t slash = native_to.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : native_to.substr(0, slash + 1);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      fsync(fd);
-      close(fd);
+    // The player may have set the old pack's permission bits on purpose.
+    struct stat info;
+    if (stat(native_to.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      chmod(native_from.c_str(), info.st_mode & 07777);
     }
-    return FsError::kOk;
+    return rename(native_from.c_str(), native_to.c_str()) == 0 ? FsError::kOk
+                                                               : Failure(native_to, errno);
+  }
+
+  FsError SyncFolder(const std::string& folder) override {
+    const int fd = open(NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FromErrno(errno);
+    // EINVAL: this file system cannot sync a folder, and needs not.
+    const bool synced = fsync(fd) == 0 || errno == EINVAL;
+    const int code = errno;
+    close(fd);
+    return synced ? FsError::kOk : FromErrno(code);
+  }
+
+  std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) override {
+    const std::string native = NativePath(folder);
+    const int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      *error = Failure(native, errno);
+      return nullptr;
+    }
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      *error = errno == EWOULDBLOCK ? FsError::kBusy : FromErrno(errno);
+      close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFolderLock>(fd);
   }
 
   FsError RemoveFile(const std::string& path) override {

@@ -47,6 +47,19 @@ bool IsFolderPath(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Only a file on disk is a regular file; a device ("random\CON") or a pipe
+// is refused before it is read or written.
+bool IsDiskFile(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
+
+class Win32FolderLock : public FolderLock {
+ public:
+  explicit Win32FolderLock(HANDLE handle) : handle_(handle) {}
+  ~Win32FolderLock() override { CloseHandle(handle_); }  // and the file goes
+
+ private:
+  HANDLE handle_;
+};
+
 class Win32ReadableFile : public ReadableFile {
  public:
   Win32ReadableFile(HANDLE handle, uint64_t size) : handle_(handle), size_(size) {}
@@ -114,6 +127,11 @@ class Win32FileSystem : public FileSystem {
       *error = IsFolderPath(path) ? FsError::kIsFolder : FromWin32Error(code);
       return nullptr;
     }
+    if (!IsDiskFile(handle)) {
+      *error = FsError::kNotRegular;
+      CloseHandle(handle);
+      return nullptr;
+    }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle, &size)) {
       *error = LastError();
@@ -123,37 +141,51 @@ class Win32FileSystem : public FileSystem {
     return std::make_unique<Win32ReadableFile>(handle, uint64_t(size.QuadPart));
   }
 
-  FsError ProbeWritable(const std::string& path, bool* created) override {
-    *created = false;
-    // Appending access opens an existing file without touching its bytes.
-    HANDLE handle = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-      handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-      *created = handle != INVALID_HANDLE_VALUE;
-    }
-    if (handle == INVALID_HANDLE_VALUE) {
+  FsError ProbeWritable(const std::string& path, bool* exists) override {
+    *exists = false;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD code = GetLastError();
-      return IsFolderPath(path) ? FsError::kIsFolder : FromWin32Error(code);
+      // Absent: nothing is created. The folder's lock file, made just before,
+      // has shown that files can be created there.
+      return code == ERROR_FILE_NOT_FOUND ? FsError::kOk : FromWin32Error(code);
     }
+    *exists = true;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FsError::kIsFolder;
+    // Appending access opens an existing file without touching its bytes.
+    const HANDLE handle =
+        CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    const bool disk_file = IsDiskFile(handle);
     CloseHandle(handle);
-    return FsError::kOk;
+    return disk_file ? FsError::kOk : FsError::kNotRegular;
   }
 
   std::unique_ptr<WritableFile> CreateForWriting(const std::string& path, FsError* error) override {
-    // A link standing at the name is removed, never written through, so the
-    // bytes land in this folder and not wherever the link points.
+    // Whatever stands at the name goes first, and must go: a link of any kind
+    // opened here would be written through, wherever it points.
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-        !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      DeleteFileA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      const bool folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+      if (folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        *error = FsError::kIsFolder;
+        return nullptr;
+      }
+      if (attributes & FILE_ATTRIBUTE_READONLY) {
+        SetFileAttributesA(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+      }
+      const BOOL removed = folder ? RemoveDirectoryA(path.c_str()) : DeleteFileA(path.c_str());
+      if (!removed && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        *error = LastError();
+        return nullptr;
+      }
     }
     // FILE_SHARE_DELETE: "Exit" may delete the temporary file while a job
     // still writes it; it then goes when the process ends and closes it.
     const HANDLE handle =
         CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       *error = IsFolderPath(path) ? FsError::kIsFolder : FromWin32Error(code);
@@ -166,6 +198,29 @@ class Win32FileSystem : public FileSystem {
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? FsError::kOk
                : LastError();
+  }
+
+  // MOVEFILE_WRITE_THROUGH has already made the new name durable.
+  FsError SyncFolder(const std::string&) override { return FsError::kOk; }
+
+  std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) override {
+    const std::string name = JoinPath(folder, kFolderLockName);
+    // No sharing: a second run's open fails until this handle closes, which
+    // the system does for a killed process too; the file then goes.
+    const HANDLE handle =
+        CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      // Access denied on a lock file that is there: it is being deleted by the
+      // run that just let go of it.
+      const bool busy = code == ERROR_SHARING_VIOLATION ||
+                        (code == ERROR_ACCESS_DENIED &&
+                         GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES);
+      *error = busy ? FsError::kBusy : FromWin32Error(code);
+      return nullptr;
+    }
+    return std::make_unique<Win32FolderLock>(handle);
   }
 
   FsError RemoveFile(const std::string& path) override {

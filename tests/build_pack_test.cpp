@@ -41,7 +41,7 @@ class BuildPackTest : public ::testing::Test {
 };
 
 TEST_F(BuildPackTest, WritesThePackAndReplacesAnOldOneWhole) {
-  game_.Write("random/pack.rms", std::string(100000, 'x'));
+  game_.Write("random/pack.rms", std::string(kPackBannerStart) + std::string(100000, 'x'));
   EXPECT_EQ(Build({kDesert}, {"a.rms"}), "");
   const std::string pack = game_.Read("random/pack.rms");
   EXPECT_EQ(pack.rfind(std::string(kPackBanner) + "\r\n", 0), 0u);
@@ -85,6 +85,115 @@ TEST_F(BuildPackTest, RefusesBadChoicesBeforeTouchingAnything) {
        {},
        "zoq_tmp_file.TMP",
        "ZOQ_TMP_FILE.tmp is Tolvenek's own temporary file; choose another name"},
+      {"the lock file's name",
+       {kDesert},
+       {},
+       "ZOQ_TMP_LOCK.TMP",
+       "ZOQ_TMP_LOCK.tmp is Tolvenek's own temporary file; choose another name"},
+      // Names Windows cannot hold: the pack would be unreachable there.
+      {"a star",
+       {kDesert},
+       {},
+       "a*.rms",
+       "File name cannot be used on Windows: it holds the character '*'"},
+      {"a question mark",
+       {kDesert},
+       {},
+       "a?.rms",
+       "File name cannot be used on Windows: it holds the character '?'"},
+      {"a quote",
+       {kDesert},
+       {},
+       "a\".rms",
+       "File name cannot be used on Windows: it holds the character '\"'"},
+      {"a bar",
+       {kDesert},
+       {},
+       "a|b.rms",
+       "File name cannot be used on Windows: it holds the character '|'"},
+      {"less than",
+       {kDesert},
+       {},
+       "<a.rms",
+       "File name cannot be used on Windows: it holds the character '<'"},
+      {"greater than",
+       {kDesert},
+       {},
+       "a>.rms",
+       "File name cannot be used on Windows: it holds the character '>'"},
+      {"a tab",
+       {kDesert},
+       {},
+       "a\tb.rms",
+       "File name cannot be used on Windows: it holds a control character"},
+      {"a line feed",
+       {kDesert},
+       {},
+       "a\n.rms",
+       "File name cannot be used on Windows: it holds a control character"},
+      {"a trailing dot",
+       {kDesert},
+       {},
+       "pack.rms.",
+       "File name cannot be used on Windows: it ends in a dot or a space"},
+      {"a trailing space",
+       {kDesert},
+       {},
+       "pack.rms ",
+       "File name cannot be used on Windows: it ends in a dot or a space"},
+      {"the temporary file with a trailing dot",
+       {kDesert},
+       {},
+       "ZOQ_TMP_FILE.tmp.",
+       "File name cannot be used on Windows: it ends in a dot or a space"},
+      {"CON", {kDesert}, {}, "CON", "File name cannot be used on Windows: CON is a device name"},
+      {"nul.rms",
+       {kDesert},
+       {},
+       "nul.rms",
+       "File name cannot be used on Windows: nul is a device name"},
+      {"Com1 with a space",
+       {kDesert},
+       {},
+       "Com1 .rms",
+       "File name cannot be used on Windows: Com1 is a device name"},
+      {"LPT9",
+       {kDesert},
+       {},
+       "LPT9.txt",
+       "File name cannot be used on Windows: LPT9 is a device name"},
+      {"aux",
+       {kDesert},
+       {},
+       "aux.a.b",
+       "File name cannot be used on Windows: aux is a device name"},
+      {"the temporary file's short name",
+       {kDesert},
+       {},
+       "ZOQ_TM~1.TMP",
+       "File name cannot be used on Windows: it may be the short name of Tolvenek's temporary "
+       "file"},
+      {"a custom name closing the header's comment",
+       {kDesert},
+       {"sub/*/x.rms"},
+       "pack.rms",
+       "Script name random\\sub/*/x.rms cannot be used on Windows: it holds the character '*'"},
+      {"a custom name that is a device",
+       {kDesert},
+       {"prn.rms"},
+       "pack.rms",
+       "Script name random\\prn.rms cannot be used on Windows: prn is a device name"},
+      {"a custom name aliasing the temporary file",
+       {kDesert},
+       {"zoq_tm~1.tmp"},
+       "pack.rms",
+       "Script name random\\zoq_tm~1.tmp cannot be used on Windows: it may be the short name of "
+       "Tolvenek's temporary file"},
+      {"a custom name in a folder named like the temporary file",
+       {kDesert},
+       {"ZOQ_TMP_FILE.tmp/a.rms"},
+       "pack.rms",
+       "Cannot open random\\ZOQ_TMP_FILE.tmp/a.rms"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Build(c.builtin, c.custom, c.output), c.message) << c.what;
@@ -92,8 +201,13 @@ TEST_F(BuildPackTest, RefusesBadChoicesBeforeTouchingAnything) {
         << c.what;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(game_.path()), {}), 2) << c.what;
   }
-  // 24 characters is the longest name taken.
-  EXPECT_EQ(Build({kDesert}, {}, name24 + ".rms"), "");
+  // 24 characters is the longest name taken; names close to the refused ones
+  // are fine.
+  for (const std::string& name :
+       {name24 + ".rms", std::string("CONSOLE.rms"), std::string("COM10"), std::string("a~1.rms"),
+        std::string(".rms"), std::string("con-2.rms")}) {
+    EXPECT_EQ(Build({kDesert}, {}, name), "") << name;
+  }
 }
 
 TEST_F(BuildPackTest, AFailedBuildLeavesTheTargetAsItWas) {
@@ -124,13 +238,14 @@ TEST_F(BuildPackTest, AFailedBuildLeavesTheTargetAsItWas) {
   for (const Case& c : cases) {
     EXPECT_EQ(Build(c.builtin, c.custom), c.message) << c.what;
     EXPECT_FALSE(std::filesystem::exists(game_ / "random/pack.rms")) << c.what;
-    game_.Write("random/pack.rms", "old pack");
+    const std::string old_pack = std::string(kPackBannerStart) + " old pack";
+    game_.Write("random/pack.rms", old_pack);
     EXPECT_EQ(Build(c.builtin, c.custom), c.message) << c.what;
-    EXPECT_EQ(game_.Read("random/pack.rms"), "old pack") << c.what;
+    EXPECT_EQ(game_.Read("random/pack.rms"), old_pack) << c.what;
     std::filesystem::remove(game_ / "random/pack.rms");
+    // The run removed the temporary file it had made.
+    EXPECT_FALSE(std::filesystem::exists(game_ / "random/ZOQ_TMP_FILE.tmp")) << c.what;
   }
-  // Nor is the temporary file left behind.
-  EXPECT_FALSE(std::filesystem::exists(game_ / "random/ZOQ_TMP_FILE.tmp"));
 }
 
 TEST_F(BuildPackTest, AMissingRandomFolderEndsTheBuildInsideTheGameFolder) {

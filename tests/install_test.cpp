@@ -28,19 +28,22 @@ TEST(PosixFileSystem, FindsGameFilesWhateverTheirCase) {
   EXPECT_EQ(fs.OpenForReading(JoinPath(game.path(), "nope\\x.rms"), &error), nullptr);
   EXPECT_EQ(error, FsError::kPathNotFound);
   // A new file in a folder of other case lands in that folder.
-  bool created = false;
-  EXPECT_EQ(fs.ProbeWritable(JoinPath(game.path(), "random\\new.rms"), &created), FsError::kOk);
-  EXPECT_TRUE(created);
+  std::unique_ptr<WritableFile> file =
+      fs.CreateForWriting(JoinPath(game.path(), "random\\new.rms"), &error);
+  ASSERT_NE(file, nullptr);
   EXPECT_TRUE(std::filesystem::exists(game / "Random/new.rms"));
 }
 
-TEST(PosixFileSystem, ProbeNeverEmptiesAnExistingFile) {
+TEST(PosixFileSystem, ProbeNeitherCreatesNorEmptiesAFile) {
   TempFolder folder;
   folder.Write("pack.rms", "old");
-  bool created = true;
-  EXPECT_EQ(SystemFileSystem().ProbeWritable(folder / "pack.rms", &created), FsError::kOk);
-  EXPECT_FALSE(created);
+  bool exists = false;
+  EXPECT_EQ(SystemFileSystem().ProbeWritable(folder / "pack.rms", &exists), FsError::kOk);
+  EXPECT_TRUE(exists);
   EXPECT_EQ(folder.Read("pack.rms"), "old");
+  EXPECT_EQ(SystemFileSystem().ProbeWritable(folder / "new.rms", &exists), FsError::kOk);
+  EXPECT_FALSE(exists);
+  EXPECT_FALSE(std::filesystem::exists(folder / "new.rms"));
 }
 
 TEST(ListCustomScripts, ListsRmsFilesAndWarnsWithoutARandomFolder) {

@@ -73,6 +73,11 @@ class Win32DialogWindow : public DialogWindow {
                 MB_OK | icon_flag);
   }
 
+  bool AskYesNo(std::string_view text, std::string_view caption) override {
+    return MessageBoxA(dialog_, std::string(text).c_str(), std::string(caption).c_str(),
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+  }
+
   void EndDialog() override { ::EndDialog(dialog_, 0); }
 
  private:

@@ -1,5 +1,5 @@
 // The job runner with real threads: a job runs to its outcome and announces
-// it; a job stopped at any step (the land-resources read, the target probe,
+// it; a job stopped at any step (the land-resources read, the target check,
 // the header, a map read, the body, the replace) touches no file afterwards
 // but to remove its own, and leaves the old pack or the whole new one. Also
 // run under ThreadSanitizer (scripts/test-tsan.sh).
@@ -17,13 +17,14 @@
 
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_game.h"
+#include "pack/pack_header.h"
 
 namespace tolvenek {
 namespace {
 
 constexpr const char* kGame = "C:\\Games\\SWGB";
 const std::string kRandom = std::string(kGame) + "\\random\\";
-const std::string kOldPack = "/* an older pack */\r\n";
+const std::string kOldPack = std::string(kPackBannerStart) + " an older pack */\r\n";
 
 // Records every call that reaches it, one line each ("Write", "Sync", "Close"
 // or the operation, a blank and the path), and can hold the job's thread in
@@ -35,9 +36,10 @@ class HoldingFileSystem : public FileSystem {
   std::string hold_at;  // set before the job starts
   int skip = 0;
 
-  void WaitUntilHeld() {
+  // False when the job never came to the call (it ended before it).
+  bool WaitUntilHeld() {
     std::unique_lock<std::mutex> lock(mutex_);
-    held_changed_.wait(lock, [this] { return held_; });
+    return held_changed_.wait_for(lock, std::chrono::seconds(30), [this] { return held_; });
   }
   void Release() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -66,6 +68,14 @@ class HoldingFileSystem : public FileSystem {
   FsError MoveFileOver(const std::string& from, const std::string& to) override {
     Arrive("MoveFileOver " + from);
     return base_.MoveFileOver(from, to);
+  }
+  FsError SyncFolder(const std::string& folder) override {
+    Arrive("SyncFolder " + folder);
+    return base_.SyncFolder(folder);
+  }
+  std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) override {
+    Arrive("LockFolder " + folder);
+    return base_.LockFolder(folder, error);
   }
   FsError RemoveFile(const std::string& path) override {
     Arrive("RemoveFile " + path);
@@ -207,7 +217,7 @@ TEST(JobRunner, ACancelledJobTouchesNothingMoreAndLeavesNoPartialPack) {
   const std::string whole = WholePack();
   const StopCase cases[] = {
       {"land-resources read", "ReadAt C:\\Games\\SWGB\\data"},
-      {"probe that makes the target", "ProbeWritable", 0, /*old_pack=*/false},
+      {"target check", "ProbeWritable", 0, /*old_pack=*/false},
       {"header write", "Write"},
       {"map read", "ReadAt " + kRandom + "a.rms", 0, /*old_pack=*/false},
       {"body write", "Write", 1},
@@ -225,7 +235,11 @@ TEST(JobRunner, ACancelledJobTouchesNothingMoreAndLeavesNoPartialPack) {
     JobRunner runner(fs);
     runner.NotifyWith([&] { ++notifications; });
     ASSERT_TRUE(runner.Start(Inputs()));
-    fs.WaitUntilHeld();
+    if (!fs.WaitUntilHeld()) {
+      ADD_FAILURE() << "the job never came to " << c.hold_at << ": "
+                    << (fs.Release(), runner.CancelAndJoin(), runner.TakeOutcome()->message);
+      continue;
+    }
 
     // The cancel comes from another thread, as from the UI; a call that
     // writes holds it back until the call has ended.
@@ -241,7 +255,8 @@ TEST(JobRunner, ACancelledJobTouchesNothingMoreAndLeavesNoPartialPack) {
 
     const std::vector<std::string> calls = fs.Calls();
     for (size_t i = calls_before_cancel_returned; i < calls.size(); ++i) {
-      EXPECT_TRUE(calls[i].rfind("RemoveFile ", 0) == 0 || calls[i] == "Close")
+      EXPECT_TRUE(calls[i].rfind("RemoveFile ", 0) == 0 || calls[i] == "Close" ||
+                  (c.whole_new_pack && calls[i].rfind("SyncFolder ", 0) == 0))
           << "after the cancel: " << calls[i];
     }
     EXPECT_EQ(notifications, 1);

@@ -114,6 +114,17 @@ class FakeDialogWindow : public DialogWindow {
     if (on_message) on_message(messages.back());
   }
 
+  // Yes/No boxes land in `messages` too (icon kWarning, owned); the answer
+  // is the next of `answers`, No when none is left.
+  std::vector<bool> answers;
+  bool AskYesNo(std::string_view text, std::string_view caption) override {
+    ShowMessage(text, caption, MessageIcon::kWarning, /*owned=*/true);
+    if (answers.empty()) return false;
+    const bool yes = answers.front();
+    answers.erase(answers.begin());
+    return yes;
+  }
+
   void EndDialog() override {
     if (ended) ADD_FAILURE() << "the dialog was ended twice";
     ended = true;

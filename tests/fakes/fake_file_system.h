@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,14 +82,12 @@ class FakeFileSystem : public FileSystem {
     return std::make_unique<MemoryReadableFile>(*node->bytes);
   }
 
-  FsError ProbeWritable(const std::string& path, bool* created) override {
+  FsError ProbeWritable(const std::string& path, bool* exists) override {
     const std::vector<std::string> parts = Resolve(path);
-    *created = false;
-    if (const Node* node = Find(parts)) return node->folder ? FsError::kIsFolder : FsError::kOk;
-    if (!ParentIsFolder(parts)) return FsError::kPathNotFound;
-    Insert(parts, false)->bytes = std::make_shared<std::string>();
-    *created = true;
-    return FsError::kOk;
+    const Node* node = Find(parts);
+    *exists = node != nullptr;
+    if (node) return node->folder ? FsError::kIsFolder : FsError::kOk;
+    return ParentIsFolder(parts) ? FsError::kOk : FsError::kPathNotFound;
   }
 
   std::unique_ptr<WritableFile> CreateForWriting(const std::string& path, FsError* error) override {
@@ -124,6 +123,24 @@ class FakeFileSystem : public FileSystem {
     moved->bytes = bytes;
     return FsError::kOk;
   }
+
+  FsError SyncFolder(const std::string&) override { return FsError::kOk; }
+
+  // One holder per folder, as on disk; the lock must not outlive the fake.
+  std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) override {
+    const std::vector<std::string> parts = Resolve(folder);
+    const Node* node = Find(parts);
+    if (!node || !node->folder) {
+      *error = FsError::kPathNotFound;
+      return nullptr;
+    }
+    if (!locked_.insert(Key(parts)).second) {
+      *error = FsError::kBusy;
+      return nullptr;
+    }
+    return std::make_unique<Lock>(locked_, Key(parts));
+  }
+  bool IsLocked(std::string_view folder) { return locked_.count(Key(Resolve(folder))) > 0; }
 
   FsError RemoveFile(const std::string& path) override {
     const std::vector<std::string> parts = Resolve(path);
@@ -176,6 +193,16 @@ class FakeFileSystem : public FileSystem {
     bool folder = false;
     std::shared_ptr<std::string> bytes;  // a file's bytes, shared with open writers
     std::vector<std::string> children;   // keys, in the order they were made
+  };
+
+  class Lock : public FolderLock {
+   public:
+    Lock(std::set<std::string>& locked, std::string key) : locked_(locked), key_(std::move(key)) {}
+    ~Lock() override { locked_.erase(key_); }
+
+   private:
+    std::set<std::string>& locked_;
+    std::string key_;
   };
 
   class Writer : public WritableFile {
@@ -286,6 +313,7 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> current_ = {"C:"};
   std::map<std::string, std::pair<FsError, size_t>> listing_faults_;
   std::map<std::string, FsError> open_faults_;
+  std::set<std::string> locked_;
 };
 
 }  // namespace tolvenek

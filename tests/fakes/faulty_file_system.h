@@ -39,7 +39,8 @@ class FaultyFileSystem : public FileSystem {
 
     FsError sync_error = FsError::kOk;
     FsError close_error = FsError::kOk;
-    FsError move_error = FsError::kOk;  // MoveFileOver refused without moving
+    FsError move_error = FsError::kOk;         // MoveFileOver refused without moving
+    FsError folder_sync_error = FsError::kOk;  // SyncFolder fails after the move
 
     // Files of this name say their full size but deliver only the first
     // short_read_limit bytes; reads behind that return fewer bytes, no error.
@@ -67,13 +68,13 @@ class FaultyFileSystem : public FileSystem {
     return file;
   }
 
-  FsError ProbeWritable(const std::string& path, bool* created) override {
+  FsError ProbeWritable(const std::string& path, bool* exists) override {
     calls.push_back("ProbeWritable " + path);
     if (Matches(path, faults.refuse_write)) {
-      *created = false;
+      *exists = false;
       return faults.open_error;
     }
-    return base_.ProbeWritable(path, created);
+    return base_.ProbeWritable(path, exists);
   }
 
   std::unique_ptr<WritableFile> CreateForWriting(const std::string& path, FsError* error) override {
@@ -91,6 +92,17 @@ class FaultyFileSystem : public FileSystem {
     calls.push_back("MoveFileOver " + from + " " + to);
     if (faults.move_error != FsError::kOk) return faults.move_error;
     return base_.MoveFileOver(from, to);
+  }
+
+  FsError SyncFolder(const std::string& folder) override {
+    calls.push_back("SyncFolder " + folder);
+    if (faults.folder_sync_error != FsError::kOk) return faults.folder_sync_error;
+    return base_.SyncFolder(folder);
+  }
+
+  std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) override {
+    calls.push_back("LockFolder " + folder);
+    return base_.LockFolder(folder, error);
   }
 
   FsError RemoveFile(const std::string& path) override {

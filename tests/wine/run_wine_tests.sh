@@ -177,7 +177,7 @@ sorted_scripts() {  # sorted_scripts FOLDER [ONLY-THESE...]
   local folder=$1
   shift
   "$cli" --game-folder "$folder" --list 2>/dev/null |
-    awk '/^Custom scripts in/ {on = 1; next} on && /^  / {print substr($0, 3)}' |
+    awk '/^Custom scripts in/ {on = 1; next} on {print}' |
     while IFS= read -r name; do
       if [ $# -eq 0 ]; then echo "$name"; else
         for wanted in "$@"; do [ "$name" = "$wanted" ] && echo "$name"; done
