@@ -19,7 +19,7 @@
 //   expect-running             button 1 still disabled with "Generating..."
 //   set ID TEXT                WM_SETTEXT (the chooser's text for 1049)
 //   check ID                   ticks a box with BM_CLICK if unticked
-//   click ID                   BM_CLICK, posted (so a box it opens can't block us)
+//   click ID                   BM_CLICK, sent with a timeout (so a box it opens can't block us)
 //   generate                   click 1 and watch it: disabled with "Generating..."
 //   expect-box CAPTION TEXT    wait for a message box, check it, press OK
 //   expect-no-box MS           no message box appears within MS milliseconds
@@ -233,10 +233,11 @@ int Run(const std::vector<std::string>& args) {
       }
     } else if (action == "click") {
       const int id = next_int();
-      PostMessageA(Item(id), BM_CLICK, 0, 0);
-      // Let the dialog take it before the next action looks.
+      // Sent, so the click's command has run before the next action (a sent
+      // message would overtake a posted click). A box or browser it opens
+      // keeps the call from returning: then the timeout lets us go on.
       DWORD_PTR ignored = 0;
-      SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+      SendMessageTimeoutA(Item(id), BM_CLICK, 0, 0, SMTO_NORMAL, 1500, &ignored);
     } else if (action == "generate") {
       HWND button = Item(IDC_GENERATE);
       PostMessageA(button, BM_CLICK, 0, 0);
