@@ -258,6 +258,24 @@ expected_paths=$(printf 'path: %s\npath: %s\\' "$game_win" "$game_win")
 check $? "browse: each opening writes \"path: \" and the starting folder to standard output" \
   "it wrote: $(echo "$paths" | paste -sd'/')"
 
+# ---- case 4b: Generate over the player's own script asks first ----
+
+printf '/* my own map */\r\n<PLAYER_SETUP>\r\nrandom_placement\r\n' >"$work/mine.rms"
+cp "$work/mine.rms" "$game/random/mine.rms"
+cp "$work/mine.rms" "$cli_game/random/mine.rms"
+question='random\mine.rms already exists and is not a pack made by Tolvenek. Replace it?'
+start_dialog confirm
+drive confirm-no find check 1001 set 1052 mine.rms click 1 \
+  answer-box Tolvenek "$question" no expect-no-box 300 \
+  expect-enabled 1 1 expect-text 1 "Generate script"
+same_file "$game/random/mine.rms" "$work/mine.rms" "confirm-no: the player's script is unchanged"
+drive confirm-yes find click 1 answer-box Tolvenek "$question" yes \
+  expect-box Tolvenek "Script generated" click 2 wait-gone
+finish_dialog confirm
+"$cli" --game-folder "$cli_game" --map Desert --output mine.rms --force >>"$log" 2>&1
+same_file "$game/random/mine.rms" "$cli_game/random/mine.rms" \
+  "confirm-yes: the pack replaces the script, byte-identical to tolvenek-cli --force"
+
 # ---- cases 5 and 6: Add, Browse and Exit while a long job runs ----
 
 big=$work/big
@@ -313,6 +331,32 @@ else
 fi
 [ ! -e "$big/random/ZOQ_TMP_FILE.tmp" ]
 check $? "exit-busy: no temporary pack file is left behind"
+
+# ---- case 7: two dialogs, one random folder ----
+
+start_dialog first
+first_pid=$dialog_pid
+drive first-setup find set 1051 "$(winpath "$big")" browse-cancel "${add_big[@]}" check 1001 set 1052 long3.rms
+start_dialog second
+second_pid=$dialog_pid
+drive second-setup find-by-text 1052 sample.rms set 1051 "$(winpath "$big")" check 1024 set 1052 second.rms
+drive first-generate find-by-text 1052 long3.rms generate
+drive second-generate find-by-text 1052 second.rms click 1 \
+  expect-box Error "Another Tolvenek run is writing a pack into this random folder; try again when it has finished"
+drive first-done find-by-text 1052 long3.rms expect-box Tolvenek "Script generated" click 2 wait-gone
+dialog_pid=$first_pid
+finish_dialog first
+drive second-done find-by-text 1052 second.rms click 2 wait-gone
+dialog_pid=$second_pid
+finish_dialog second
+[ ! -e "$big/random/second.rms" ]
+check $? "two dialogs: the refused one wrote nothing"
+mv "$big/random/long3.rms" "$work/long3-dialog.rms" 2>/dev/null
+"$cli" --game-folder "$big" --map Desert "${cli_big[@]}" --output long3.rms >>"$log" 2>&1
+same_file "$work/long3-dialog.rms" "$big/random/long3.rms" \
+  "two dialogs: the other one's pack is exact (tolvenek-cli's bytes)"
+[ ! -e "$big/random/ZOQ_TMP_FILE.tmp" ]
+check $? "two dialogs: no temporary pack file is left behind"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

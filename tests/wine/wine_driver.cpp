@@ -9,6 +9,8 @@
 //
 // Actions (ids are decimal control ids; lists are separated by '|'):
 //   find                       wait for the dialog "Tolvenek" (the first action)
+//   find-by-text ID TEXT       the same, of several dialogs the one whose control
+//                              ID reads TEXT
 //   expect-controls N          the dialog has N child controls
 //   expect-text ID TEXT        the control's text
 //   expect-text-prefix ID TEXT the control's text starts so
@@ -22,6 +24,8 @@
 //   click ID                   BM_CLICK, posted (so a box it opens can't block us)
 //   generate                   click 1 and watch it: disabled with "Generating..."
 //   expect-box CAPTION TEXT    wait for a message box, check it, press OK
+//   answer-box CAPTION TEXT yes|no   wait for a Yes/No box owned by the dialog,
+//                              check it (No the default button) and answer
 //   expect-no-box MS           no message box appears within MS milliseconds
 //   browse-cancel | browse-ok  click "Browse", wait for the folder browser, close it
 //   close                      WM_SYSCOMMAND SC_CLOSE (the close box)
@@ -124,6 +128,23 @@ BOOL CALLBACK FindBoxText(HWND child, LPARAM data) {
   return TRUE;
 }
 
+// The dialog "Tolvenek" whose control `id` reads `text`.
+struct DialogWithText {
+  int id;
+  std::string text;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindDialogWithText(HWND window, LPARAM data) {
+  auto* wanted = reinterpret_cast<DialogWithText*>(data);
+  if (ClassOf(window) == "#32770" && Text(window) == "Tolvenek" && IsWindowVisible(window) &&
+      Text(GetDlgItem(window, wanted->id)) == wanted->text) {
+    wanted->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL CALLBACK CountChild(HWND child, LPARAM data) {
   if (GetParent(child) == dialog) ++*reinterpret_cast<int*>(data);
   return TRUE;
@@ -171,6 +192,17 @@ int Run(const std::vector<std::string>& args) {
       });
       if (found) dialog_thread = GetWindowThreadProcessId(dialog, &dialog_process);
       Report(found, "the dialog \"Tolvenek\" appears");
+      if (!found) return failures;
+    } else if (action == "find-by-text") {
+      DialogWithText wanted{next_int(), next()};
+      const bool found = WaitFor([&] {
+        EnumWindows(FindDialogWithText, reinterpret_cast<LPARAM>(&wanted));
+        return wanted.found != nullptr;
+      });
+      dialog = wanted.found;
+      if (found) dialog_thread = GetWindowThreadProcessId(dialog, &dialog_process);
+      Report(found, "the dialog whose control " + std::to_string(wanted.id) + " reads \"" +
+                        wanted.text + "\" is there");
       if (!found) return failures;
     } else if (action == "expect-controls") {
       const int expected = next_int();
@@ -271,6 +303,32 @@ int Run(const std::vector<std::string>& args) {
         Report(GetWindow(box, GW_OWNER) == nullptr, "the warning has no owner window");
       }
       Report(CloseBox(box), "the box closes with OK");
+    } else if (action == "answer-box") {
+      const std::string caption = next();
+      const std::string expected = next();
+      const bool yes = next() == "yes";
+      HWND box = nullptr;
+      if (!WaitFor([&] { return (box = OtherTopWindow()) != nullptr; })) {
+        Report(false, "a box \"" + expected + "\" appears", "none within the time");
+        continue;
+      }
+      std::string text;
+      EnumChildWindows(box, FindBoxText, reinterpret_cast<LPARAM>(&text));
+      Report(Text(box) == caption, "the question's caption is \"" + caption + "\"",
+             "it is \"" + Text(box) + "\"");
+      Report(text == expected, "the question says \"" + expected + "\"",
+             "it says \"" + text + "\"");
+      Report(GetWindow(box, GW_OWNER) == dialog, "the question is owned by the dialog");
+      Report(GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO), "it has Yes and No");
+      const LONG no_style = GetWindowLongA(GetDlgItem(box, IDNO), GWL_STYLE);
+      Report((no_style & 0x0F) == BS_DEFPUSHBUTTON, "No is the default button");
+      const int answer = yes ? IDYES : IDNO;
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+      Report(WaitFor([&] { return !IsWindow(box); }, 10000),
+             std::string("the question closes with ") + (yes ? "Yes" : "No"));
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
     } else if (action == "expect-no-box") {
       const int milliseconds = next_int();
       HWND box = nullptr;
