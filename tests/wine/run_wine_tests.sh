@@ -302,19 +302,25 @@ for k in $(seq -w 0 59); do
   cli_big+=(--custom "big$k.rms")
 done
 
+# The dialog's pack NAME in the big folder against tolvenek-cli's for Desert
+# and every big script.
+same_as_cli_big() {  # same_as_cli_big NAME DESCRIPTION
+  mv "$big/random/$1" "$work/$1.dialog" 2>/dev/null
+  "$cli" --game-folder "$big" --map Desert "${cli_big[@]}" --output "$1" >>"$log" 2>&1
+  same_file "$work/$1.dialog" "$big/random/$1" "$2"
+}
+
 start_dialog busy
 drive busy-setup find set 1051 "$(winpath "$big")" browse-cancel "${add_big[@]}" check 1001 set 1052 long.rms
 drive busy find generate set 1049 "$first_script" click 1050 expect-running \
   set 1051 "$(winpath "$other")" browse-cancel expect-running \
   expect-box Tolvenek "Script generated" expect-text 1051 "$(winpath "$other")" click 2 wait-gone
 finish_dialog busy
-mv "$big/random/long.rms" "$work/long-dialog.rms" 2>/dev/null
-"$cli" --game-folder "$big" --map Desert "${cli_big[@]}" --output long.rms >>"$log" 2>&1
-same_file "$work/long-dialog.rms" "$big/random/long.rms" \
+same_as_cli_big long.rms \
   "busy: the pack is that of the inputs captured at the click, unchanged by Add and Browse"
 [ ! -e "$other/random/long.rms" ]
 check $? "busy: the pack is written where the job started, not in the folder browsed to"
-rm -f "$big/random/long.rms" "$work/long-dialog.rms"
+rm -f "$big/random/long.rms" "$work/long.rms.dialog"
 
 start_dialog exit-busy
 drive exit-busy-setup find set 1051 "$(winpath "$big")" browse-cancel "${add_big[@]}" check 1001 set 1052 long2.rms
@@ -322,10 +328,7 @@ drive exit-busy find generate click 2 wait-gone
 finish_dialog exit-busy
 "$cli" --game-folder "$cli_game" --list >/dev/null 2>&1  # (keeps the CLI warm)
 if [ -e "$big/random/long2.rms" ]; then
-  mv "$big/random/long2.rms" "$work/long2-dialog.rms"
-  "$cli" --game-folder "$big" --map Desert "${cli_big[@]}" --output long2.rms >>"$log" 2>&1
-  same_file "$work/long2-dialog.rms" "$big/random/long2.rms" \
-    "exit-busy: a pack left behind is whole (tolvenek-cli's bytes)"
+  same_as_cli_big long2.rms "exit-busy: a pack left behind is whole (tolvenek-cli's bytes)"
 else
   check 0 "exit-busy: no partial pack is left behind (none at all)"
 fi
@@ -351,10 +354,7 @@ dialog_pid=$second_pid
 finish_dialog second
 [ ! -e "$big/random/second.rms" ]
 check $? "two dialogs: the refused one wrote nothing"
-mv "$big/random/long3.rms" "$work/long3-dialog.rms" 2>/dev/null
-"$cli" --game-folder "$big" --map Desert "${cli_big[@]}" --output long3.rms >>"$log" 2>&1
-same_file "$work/long3-dialog.rms" "$big/random/long3.rms" \
-  "two dialogs: the other one's pack is exact (tolvenek-cli's bytes)"
+same_as_cli_big long3.rms "two dialogs: the other one's pack is exact (tolvenek-cli's bytes)"
 [ ! -e "$big/random/ZOQ_TMP_FILE.tmp" ]
 check $? "two dialogs: no temporary pack file is left behind"
 
