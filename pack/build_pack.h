@@ -7,6 +7,7 @@
 
 #include "base/status_record.h"
 #include "gamedata/catalogue.h"
+#include "gamedata/drs_archive.h"
 #include "platform/file_system.h"
 
 namespace tolvenek {
@@ -25,6 +26,9 @@ struct PackJob {
   std::vector<std::string> custom_names;  // names inside the random folder, list order
   std::string output_name;                // a file name inside the random folder
   std::string land_resources;             // the bytes of the land-resources include
+  // The job's archive, already scanned for the built-in maps' ids; when null,
+  // the build opens the archive itself.
+  DrsArchive* archive = nullptr;
   // Replace a target that is not a pack of ours (the player said so).
   bool replace_any = false;
 };

@@ -223,6 +223,25 @@ drive generate find check 1001 check 1024 check 1043 set 1052 mixed.rms \
 same_file "$game/random/mixed.rms" "$cli_game/random/mixed.rms" \
   "generate: the pack is byte-identical to tolvenek-cli's for the same choices"
 
+# Names outside ASCII: the dialog writes them into the header in the Windows
+# code page, and so does tolvenek-cli from the UTF-8 names on disk.
+accented=("Krora$(printf '\xc3\xaf')na.rms" "Guerre des $(printf '\xc3\xa9')toiles.rms"
+          "Mos $(printf '\xe2\x82\xac')spa.rms")
+for name in "${accented[@]}"; do
+  cp "$game/random/$first_script" "$game/random/$name"
+  cp "$game/random/$first_script" "$cli_game/random/$name"
+done
+drive accents find set 1049 "${accented[0]}" click 1050 set 1049 "${accented[1]}" click 1050 \
+  set 1049 "${accented[2]}" click 1050 expect-no-box 300 set 1052 accents.rms \
+  generate expect-box Tolvenek "Script generated"
+"$cli" --game-folder "$cli_game" --map Desert --map Kashyyyk --map Forest \
+  --custom "$first_script" --custom "$typed" --custom "${accented[0]}" --custom "${accented[1]}" \
+  --custom "${accented[2]}" --output accents.rms >>"$log" 2>&1
+same_file "$game/random/accents.rms" "$cli_game/random/accents.rms" \
+  "accents: a pack with names outside ASCII is byte-identical to tolvenek-cli's"
+grep -q "Krora$(printf '\xef')na.rms" "$game/random/accents.rms"
+check $? "accents: the header names the script in the Windows code page (byte EF)"
+
 mkdir -p "$work/not-a-game/random"
 drive wrong-folder find set 1051 "$(winpath "$work/not-a-game")" generate \
   expect-box Error "Cannot open gamedata_x1.drs. Make sure game path is correct" \
