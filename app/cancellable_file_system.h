@@ -78,6 +78,12 @@ class CancellableFileSystem : public FileSystem {
   }
   std::string CurrentFolder() override { return base_.CurrentFolder(); }
   std::string DisplayPath(const std::string& path) override { return base_.DisplayPath(path); }
+  std::optional<std::string> AnsiName(const std::string& name) override {
+    return base_.AnsiName(name);
+  }
+  std::unique_ptr<FolderListingHold> HoldFolderListings() override {
+    return base_.HoldFolderListings();
+  }
 
  private:
   // Reads of a file opened before the cancel fail after it.
@@ -104,6 +110,10 @@ class CancellableFileSystem : public FileSystem {
     FsError Write(std::string_view bytes) override {
       std::lock_guard<std::mutex> lock(owner_.mutex_);
       return owner_.cancelled_ ? FsError::kIo : file_->Write(bytes);
+    }
+    FsError WriteGathered(const std::string_view* pieces, size_t count) override {
+      std::lock_guard<std::mutex> lock(owner_.mutex_);
+      return owner_.cancelled_ ? FsError::kIo : file_->WriteGathered(pieces, count);
     }
     FsError Sync() override {
       std::lock_guard<std::mutex> lock(owner_.mutex_);

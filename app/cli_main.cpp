@@ -200,11 +200,23 @@ std::string HelpText() {
   std::string text = std::string(kUsage) + "\n\n" + std::string(kHelpIntro) + "\n\n";
   for (const CliOption& option : CliOptions()) {
     std::string left = "  ";
-    left += option.short_name ? std::string("-") + option.short_name + ", " : "    ";
+    if (option.short_name) {
+      left += '-';
+      left += option.short_name;
+      left += ", ";
+    } else {
+      left += "    ";
+    }
     left += option.name;
-    if (!option.value_name.empty()) left += "=" + std::string(option.value_name);
-    left += left.size() + 2 <= kColumn ? std::string(kColumn - left.size(), ' ')
-                                       : "\n" + std::string(kColumn, ' ');
+    if (!option.value_name.empty()) {
+      left += '=';
+      left += option.value_name;
+    }
+    if (left.size() + 2 > kColumn) {  // too long: the help starts on the next line
+      text += left + "\n";
+      left.clear();
+    }
+    left.resize(kColumn, ' ');
     std::string_view help = option.help;
     for (size_t start = 0; start <= help.size();) {
       size_t end = help.find('\n', start);
@@ -294,6 +306,26 @@ void PrintRows(const std::vector<std::vector<std::string>>& rows, bool aligned) 
   }
 }
 
+// Names in the order of the dialog's sorted list, which sorts the names as
+// the dialog sees them (in the Windows code page); a name that code page
+// cannot hold sorts as it is.
+class DialogOrder {
+ public:
+  explicit DialogOrder(FileSystem& fs) : fs_(fs) {}
+  void Insert(std::string name) {
+    std::string ansi = fs_.AnsiName(name).value_or(name);
+    const size_t at = SortedInsertPosition(ansi_, ansi);
+    ansi_.insert(ansi_.begin() + at, std::move(ansi));
+    names_.insert(names_.begin() + at, std::move(name));
+  }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  FileSystem& fs_;
+  std::vector<std::string> names_;
+  std::vector<std::string> ansi_;
+};
+
 void PrintList(FileSystem& fs, const std::string& folder, const std::string& how) {
   const bool aligned = isatty(STDOUT_FILENO) == 1;
   std::cout << "Game folder: " << fs.DisplayPath(folder) << " (" << how << ")\n";
@@ -306,13 +338,11 @@ void PrintList(FileSystem& fs, const std::string& folder, const std::string& how
   PrintRows(rows, aligned);
   ScriptListing listing = ListCustomScripts(fs, folder);
   if (!listing.warning.empty()) std::cerr << "tolvenek-cli: " << listing.warning << "\n";
-  std::vector<std::string> sorted;
-  for (std::string& name : listing.names) {
-    InsertSorted(sorted, std::move(name));
-  }
+  DialogOrder sorted(fs);
+  for (std::string& name : listing.names) sorted.Insert(std::move(name));
   std::cout << "Custom scripts in " << fs.DisplayPath(JoinPath(folder, "random")) << ":\n";
   rows.clear();
-  for (const std::string& name : sorted) rows.push_back({name});
+  for (const std::string& name : sorted.names()) rows.push_back({name});
   PrintRows(rows, aligned);
 }
 
@@ -336,17 +366,20 @@ std::string MissingCustomScript(FileSystem& fs, const std::string& folder,
 // folder (it is then the current folder). Never the current folder instead: a
 // typo there would write the pack into whatever game folder we stand in.
 std::string CheckGameFolder(FileSystem& fs, const std::string& folder) {
-  const std::string shown = "\"" + folder + "\"";
+  if (folder.empty()) return "No game folder given: --game-folder is empty";
   if (!fs.SetCurrentFolder(folder)) {
-    return "Cannot enter the game folder " + shown +
-           (fs.IsFolder(folder) ? "" : ": no such folder");
+    FsError error = FsError::kOk;
+    const bool file = fs.OpenForReading(folder, &error) != nullptr;
+    return "Cannot enter the game folder: " + fs.DisplayPath(folder) + ": " +
+           (file ? "not a folder" : fs.IsFolder(folder) ? "access denied" : "no such folder");
   }
+  const std::string where = fs.DisplayPath(fs.CurrentFolder());
   FsError error = FsError::kOk;
   if (fs.OpenForReading(std::string(kGameExecutable), &error)) return "";
   if (error == FsError::kNotFound) {
-    return "No " + std::string(kGameExecutable) + " in the game folder " + shown;
+    return "No " + std::string(kGameExecutable) + " in the game folder: " + where;
   }
-  return "Cannot open " + std::string(kGameExecutable) + " in the game folder " + shown + ": " +
+  return "Cannot open " + std::string(kGameExecutable) + " in the game folder: " + where + ": " +
          std::string(DescribeFsError(error));
 }
 
@@ -401,11 +434,15 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
 
+  // The names are checked here and read by the job: one listing of the random
+  // folder serves both, whatever letter case the names are given in.
+  const std::unique_ptr<FolderListingHold> hold = fs.HoldFolderListings();
   JobInputs inputs;
   inputs.game_folder = folder;
   inputs.selection = request.selection;
   inputs.output_name = request.output;
   inputs.replace_any = request.force;
+  DialogOrder custom(fs);
   for (const std::string& name : request.custom) {
     FsError error = FsError::kOk;
     if (!CustomScriptExists(fs, folder, name, &error)) {
@@ -419,8 +456,9 @@ int Run(const std::vector<std::string>& args) {
       return kExitFailed;
     }
     // The same place the dialog's sorted list would give it.
-    InsertSorted(inputs.custom_names, name);
+    custom.Insert(name);
   }
+  inputs.custom_names = custom.names();
 
   const JobOutcome outcome = RunGenerationJob(fs, inputs);
   if (outcome.failed) {

@@ -11,16 +11,24 @@ namespace tolvenek {
 JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs, const StopFlag* stop) {
   StatusRecord status;
   try {
-    std::optional<std::string> land_resources =
-        LookupDrsResource(fs, inputs.game_folder, kLandResourcesId, status);
+    const std::unique_ptr<FolderListingHold> hold = fs.HoldFolderListings();
+    PackJob job;
+    job.builtin = SelectBuiltinMaps(inputs.selection);
+    // One open and one scan of the archive for the whole job.
+    std::vector<ResourceId> ids = {kLandResourcesId};
+    for (const BuiltinMap& map : job.builtin) ids.push_back(map.id);
+    DrsArchive archive;
+    std::optional<ByteBuffer> land_resources;
+    if (archive.Open(fs, inputs.game_folder, ids, status)) {
+      land_resources = archive.Read(kLandResourcesId, status);
+    }
     if (land_resources) {
-      PackJob job;
       job.game_folder = inputs.game_folder;
-      job.builtin = SelectBuiltinMaps(inputs.selection);
       job.custom_names = inputs.custom_names;
       job.output_name = inputs.output_name;
-      job.land_resources = std::move(*land_resources);
+      job.land_resources = std::string(land_resources->view());
       job.replace_any = inputs.replace_any;
+      job.archive = &archive;
       BuildPackScript(fs, job, status, stop);
     }
   } catch (const std::bad_alloc&) {

@@ -29,7 +29,7 @@ void CheckCut(std::string_view script, const MapSections& map) {
   FUZZ_CHECK(text.substr(0, map.preamble.size()) == map.preamble, "the preamble is a prefix");
   for (int s = 0; s < kSectionCount; ++s) {
     const std::string_view tag = SectionTag(SectionKind(s));
-    const std::optional<std::string>& section = map.sections[s];
+    const std::optional<std::string_view>& section = map.sections[s];
     const size_t at = text.find(tag);
     FUZZ_CHECK(section.has_value() == (at != std::string_view::npos),
                "a section is present exactly when its tag occurs");
@@ -87,7 +87,7 @@ void CheckPack(std::string_view land, const std::vector<std::string_view>& scrip
     maps.push_back(SplitMapScript(script));
     CheckCut(script, maps.back());
   }
-  const std::vector<MapSections> cut = maps;  // the writers blank and release theirs
+  const std::vector<MapSections>& cut = maps;  // the writers leave the pieces as cut
   const std::vector<int> chances = SplitChances(int(maps.size()));
 
   std::vector<std::string> names;
@@ -113,7 +113,7 @@ void CheckPack(std::string_view land, const std::vector<std::string_view>& scrip
   }
   reader.Expect("end_random\r\n", "the random block closes");
   for (size_t n = 0; n < cut.size(); ++n) {
-    reader.ExpectBlock(n, Blanked(cut[n].preamble, kMapDefinitionsInclude));
+    reader.ExpectBlock(n, Blanked(std::string(cut[n].preamble), kMapDefinitionsInclude));
   }
   for (int s = 0; s < kSectionCount; ++s) {
     const SectionKind kind = SectionKind(s);
@@ -124,7 +124,7 @@ void CheckPack(std::string_view land, const std::vector<std::string_view>& scrip
       reader.Expect("\r\nendif\r\n", "the land-resources block closes");
     }
     for (size_t n = 0; n < cut.size(); ++n) {
-      const std::optional<std::string>& section = cut[n].sections[s];
+      const std::optional<std::string_view>& section = cut[n].sections[s];
       std::string body = section ? std::string(SectionBody(*section)) : "";
       if (kind == SectionKind::kObjectsGeneration) body = Blanked(body, kLandResourcesInclude);
       reader.ExpectBlock(n, body);

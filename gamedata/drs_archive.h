@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/byte_buffer.h"
 
 #include "base/status_record.h"
 #include "gamedata/catalogue.h"
@@ -37,9 +40,42 @@ enum class DrsLookup {
 // word that happens to equal the id wins, as it does for the game.
 DrsLookup FindDrsEntry(ReadableFile& archive, ResourceId id, std::string* data);
 
+// Where one id's descriptor stands: `where` on kFound; else kMissing or
+// kReadFailed (the scan could not read on before meeting it).
+struct DrsScan {
+  DrsLookup result = DrsLookup::kMissing;
+  uint64_t where = 0;
+};
+
+// One scan of `archive` for every id of `ids` at once, in the same order and
+// with the same answer as FindDrsEntry's scan for each: the first 4-aligned
+// word equal to the id. Stops as soon as every id is met. One result per id.
+std::vector<DrsScan> ScanDrsArchive(ReadableFile& archive, const std::vector<ResourceId>& ids);
+
+// The archive of one job: opened once and scanned once for all the ids the
+// job reads, whatever the archive's layout. Not for use by several threads.
+class DrsArchive {
+ public:
+  // Opens kDrsArchivePath below `game_folder` and scans it for `ids`. False,
+  // with `status` set (kCannotOpenArchive), when it cannot be opened.
+  bool Open(FileSystem& fs, std::string_view game_folder, const std::vector<ResourceId>& ids,
+            StatusRecord& status);
+
+  // Entry `id`, which must be one of the ids given to Open. On failure
+  // nothing, with `status` set to the message that names the id.
+  std::optional<ByteBuffer> Read(ResourceId id, StatusRecord& status);
+
+ private:
+  std::unique_ptr<ReadableFile> file_;
+  std::string shown_path_;  // for messages
+  std::vector<ResourceId> ids_;
+  std::vector<DrsScan> scans_;
+};
+
 // Opens kDrsArchivePath below `game_folder`, reads entry `id` and closes the
-// archive again. On failure returns nothing and sets `status` to a message
-// that names the id (or kCannotOpenArchive, or kNotEnoughMemory).
+// archive again (a job reads through one DrsArchive instead). On failure
+// returns nothing and sets `status` to a message that names the id (or
+// kCannotOpenArchive, or kNotEnoughMemory).
 std::optional<std::string> LookupDrsResource(FileSystem& fs, std::string_view game_folder,
                                              ResourceId id, StatusRecord& status);
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "base/letter_case.h"
-#include "gamedata/drs_archive.h"
 #include "pack/byte_sink.h"
 #include "pack/chances.h"
 #include "pack/map_sections.h"
@@ -50,7 +50,7 @@ bool IsOwnFileName(std::string_view name) {
 
 // Reads a custom script whole. False with `status` set when it cannot.
 bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std::string& name,
-                      std::string* text, StatusRecord& status) {
+                      ByteBuffer* text, StatusRecord& status) {
   const std::string shown = "random\\" + name;
   const std::string path = JoinPath(game_folder, shown);
   const auto fail = [&](const std::string& message, std::string_view why) {
@@ -71,10 +71,11 @@ bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std:
                     std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB",
                 "");
   }
-  text->assign(static_cast<size_t>(size), '\0');  // std::bad_alloc ends the build
+  if (!AllocateBuffer(static_cast<size_t>(size), text))
+    return fail(std::string(kNotEnoughMemory), "");
   size_t got = 0;
   if (size > 0) {
-    error = file->ReadAt(0, size_t(size), text->data(), &got);
+    error = file->ReadAt(0, size_t(size), text->data.get(), &got);
     if (error != FsError::kOk || got != size) {
       return fail("Cannot read " + shown + " whole",
                   error != FsError::kOk ? DescribeFsError(error) : "the file shrank");
@@ -90,9 +91,10 @@ std::string WriteFailure(FsError error) {
 // Steps after the target probe: the temporary pack, every map, the replace.
 // False with `status` set on the first failure; `*temp_made` tells whether the
 // temporary file made here still stands at its name.
-bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string& random_folder,
-                          const std::string& target, StatusRecord& status, bool* temp_made,
-                          const StopFlag* stop) {
+bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
+                          const std::vector<std::string>& header_names,
+                          const std::string& random_folder, const std::string& target,
+                          StatusRecord& status, bool* temp_made, const StopFlag* stop) {
   const size_t map_count = job.builtin.size() + job.custom_names.size();
   const std::vector<int> chances = SplitChances(static_cast<int>(map_count));
 
@@ -113,12 +115,25 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
 
   std::vector<std::string_view> names;
   for (const BuiltinMap& map : job.builtin) names.push_back(map.label);
-  for (const std::string& name : job.custom_names) names.push_back(name);
+  for (const std::string& name : header_names) names.push_back(name);
   WritePackHeader(out, names);
   if (out.Flush() != FsError::kOk) return write_failed(out.error());
 
+  // Each map's pieces are views into its script's bytes, which stay held
+  // until the last block is written.
   std::vector<MapSections> maps;
   maps.reserve(map_count);
+  DrsArchive own_archive;
+  DrsArchive* archive = job.archive;
+  if (!archive && !job.builtin.empty()) {
+    std::vector<ResourceId> ids;
+    for (const BuiltinMap& builtin : job.builtin) ids.push_back(builtin.id);
+    if (!own_archive.Open(fs, job.game_folder, ids, status)) {
+      file->Close();
+      return false;
+    }
+    archive = &own_archive;
+  }
   const auto stopped = [&] {
     if (stop == nullptr || !stop->load()) return false;
     file->Close();
@@ -127,25 +142,27 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
   };
   for (const BuiltinMap& builtin : job.builtin) {
     if (stopped()) return false;
-    std::optional<std::string> text = LookupDrsResource(fs, job.game_folder, builtin.id, status);
+    std::optional<ByteBuffer> text = archive->Read(builtin.id, status);
     if (!text) {
       file->Close();
-      return false;  // the lookup has set the status
+      return false;  // the archive has set the status
     }
-    maps.push_back(SplitMapScript(*text));
+    maps.push_back(SplitOwnedScript(std::move(*text)));
   }
   for (const std::string& name : job.custom_names) {
     if (stopped()) return false;
-    std::string text;
+    ByteBuffer text;
     if (!ReadCustomScript(fs, job.game_folder, name, &text, status)) {
       file->Close();
       return false;
     }
-    maps.push_back(SplitMapScript(text));
+    maps.push_back(SplitOwnedScript(std::move(text)));
   }
 
   WriteRandomBlock(out, chances, maps);
   WriteSectionBlocks(out, maps, job.land_resources);
+  // The last pieces go out before the scripts they point into are let go.
+  if (out.Flush() != FsError::kOk) return write_failed(out.error());
   maps.clear();
 
   // The target is replaced only by a complete pack that is on the disk.
@@ -212,7 +229,9 @@ std::string CheckCustomName(std::string_view name) {
 bool IsPlayersOwnFile(FileSystem& fs, const std::string& target) {
   FsError error = FsError::kOk;
   std::unique_ptr<ReadableFile> file = fs.OpenForReading(target, &error);
-  if (!file) return error != FsError::kNotFound && error != FsError::kPathNotFound;
+  // A file that cannot be read might be anything; a folder, a FIFO or a
+  // missing file is no script of the player's (the build says what it is).
+  if (!file) return error == FsError::kAccessDenied || error == FsError::kIo;
   // An empty file holds nothing to lose (earlier versions could leave one).
   if (file->Size() == 0) return false;
   std::string start(kPackBannerStart.size(), '\0');
@@ -236,10 +255,19 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
   if (std::string problem = CheckOutputName(job.output_name); !problem.empty()) {
     return SetStatus(status, problem);
   }
+  // The header names the scripts as the game and the dialog spell them.
+  std::vector<std::string> header_names;
   for (const std::string& name : job.custom_names) {
     if (std::string problem = CheckCustomName(name); !problem.empty()) {
       return SetStatus(status, problem);
     }
+    std::optional<std::string> ansi = fs.AnsiName(name);
+    if (!ansi) {
+      return SetStatus(status, "Script name random\\" + name +
+                                   " has a character the game cannot show (it reads "
+                                   "Windows-1252); rename the script");
+    }
+    header_names.push_back(std::move(*ansi));
   }
 
   // Nothing may be created outside the game folder, so a missing random folder
@@ -280,7 +308,8 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
   bool temp_made = false;
   bool written = false;
   try {
-    written = WritePackThroughTemp(fs, job, random_folder, target, status, &temp_made, stop);
+    written = WritePackThroughTemp(fs, job, header_names, random_folder, target, status, &temp_made,
+                                   stop);
   } catch (const std::bad_alloc&) {
     SetStatus(status, kNotEnoughMemory);
   }

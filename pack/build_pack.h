@@ -8,6 +8,7 @@
 
 #include "base/status_record.h"
 #include "gamedata/catalogue.h"
+#include "gamedata/drs_archive.h"
 #include "platform/file_system.h"
 
 namespace tolvenek {
@@ -26,6 +27,9 @@ struct PackJob {
   std::vector<std::string> custom_names;  // names inside the random folder, list order
   std::string output_name;                // a file name inside the random folder
   std::string land_resources;             // the bytes of the land-resources include
+  // The job's archive, already scanned for the built-in maps' ids; when null,
+  // the build opens the archive itself.
+  DrsArchive* archive = nullptr;
   // Replace a target that is not a pack of ours (the player said so).
   bool replace_any = false;
 };
@@ -56,8 +60,8 @@ std::string CheckOutputName(std::string_view name);
 // random folder, Tolvenek's own files, a name Windows cannot hold), or "".
 std::string CheckCustomName(std::string_view name);
 
-// True when a non-empty file stands at `target` that does not begin like a
-// pack of ours (or cannot be read to tell): the player's own script.
+// True when a non-empty regular file stands at `target` that does not begin
+// like a pack of ours (or cannot be read to tell): the player's own script.
 bool IsPlayersOwnFile(FileSystem& fs, const std::string& target);
 
 // The refusal for such a target when nobody allowed replacing it.

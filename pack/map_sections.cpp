@@ -1,5 +1,12 @@
 #include "pack/map_sections.h"
 
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <utility>
+
 namespace tolvenek {
 
 std::string_view SectionTag(SectionKind kind) {
@@ -22,24 +29,165 @@ int32_t FindTextPosition(std::string_view pattern, std::string_view text, int64_
   return static_cast<int32_t>(found + 1);
 }
 
-std::optional<std::string> CutSection(std::string_view text, std::string_view tag) {
+std::optional<std::string_view> CutSection(std::string_view text, std::string_view tag) {
   const size_t start = text.find(tag);
   if (start == std::string_view::npos) return std::nullopt;
   size_t end = text.find('<', start + 1);
   if (end == std::string_view::npos) end = text.size();
-  return std::string(text.substr(start, end - start));
+  return text.substr(start, end - start);
 }
 
-MapSections SplitMapScript(std::string_view text) {
-  const size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
+namespace {
 
-  MapSections map;
-  const size_t player_setup = text.find(SectionTag(SectionKind::kPlayerSetup));
-  if (player_setup != std::string_view::npos) map.preamble = text.substr(0, player_setup);
-  for (int i = 0; i < kSectionCount; ++i) {
-    map.sections[i] = CutSection(text, SectionTag(SectionKind(i)));
+// The section whose tag starts at `p` (a '<' with `left` bytes from it to the
+// end of the text), or -1.
+int TagAt(const char* p, size_t left) {
+  if (left < 2) return -1;
+  int kind = -1;
+  switch (p[1]) {
+    case 'P':
+      kind = int(SectionKind::kPlayerSetup);
+      break;
+    case 'L':
+      kind = int(SectionKind::kLandGeneration);
+      break;
+    case 'T':
+      kind = int(SectionKind::kTerrainGeneration);
+      break;
+    case 'O':
+      kind = int(SectionKind::kObjectsGeneration);
+      break;
+    case 'E':
+      kind = int(SectionKind::kElevationGeneration);
+      break;
+    case 'C':
+      if (left < 3) return -1;
+      kind = int(p[2] == 'L' ? SectionKind::kCliffGeneration : SectionKind::kConnectionGeneration);
+      break;
+    default:
+      return -1;
   }
+  const std::string_view tag = SectionTag(SectionKind(kind));
+  return left >= tag.size() && std::memcmp(p, tag.data(), tag.size()) == 0 ? kind : -1;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr size_t kBlock = 16;
+
+// For the kBlock bytes at `block` (kBlock + 1 must be readable): bit i of
+// `*less_than` is set where block[i] is '<', and of `*tag_starts` where, in
+// addition, block[i + 1] is a letter that some tag begins with.
+void ScanBlock(const char* block, unsigned* less_than, unsigned* tag_starts) {
+#if defined(__SSE2__)
+  const auto load = [](const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+  *less_than = unsigned(_mm_movemask_epi8(equal(load(block), '<')));
+  *tag_starts = 0;
+  if (*less_than == 0) return;
+  const __m128i next = load(block + 1);
+  const __m128i letters =
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(equal(next, 'P'), equal(next, 'L')),
+                                _mm_or_si128(equal(next, 'T'), equal(next, 'O'))),
+                   _mm_or_si128(equal(next, 'E'), equal(next, 'C')));
+  *tag_starts = *less_than & unsigned(_mm_movemask_epi8(letters));
+#else
+  *less_than = 0;
+  *tag_starts = 0;
+  for (size_t i = 0; i < kBlock; ++i) {
+    if (block[i] != '<') continue;
+    *less_than |= 1u << i;
+    const char letter = block[i + 1];
+    if (letter == 'P' || letter == 'L' || letter == 'T' || letter == 'O' || letter == 'E' ||
+        letter == 'C') {
+      *tag_starts |= 1u << i;
+    }
+  }
+#endif
+}
+
+}  // namespace
+
+MapSections SplitMapScript(std::string_view text) {
+  if (text.empty()) return {};
+  const char* const begin = text.data();
+  if (const void* nul = std::memchr(begin, '\0', text.size())) {
+    text = text.substr(0, size_t(static_cast<const char*>(nul) - begin));
+  }
+  const char* const end = begin + text.size();
+
+  // Every tag begins with a '<' and holds no other, so meeting each '<' in
+  // order meets every tag's first occurrence, and the '<' after a tag's own
+  // ends its section. Once all seven are found and ended, nothing else can
+  // change. The '<' are met a block at a time, so that a text crowded with
+  // them costs little more than one without.
+  constexpr unsigned kAllSections = (1u << kSectionCount) - 1;
+  std::array<const char*, kSectionCount> starts{};
+  unsigned found = 0;
+  unsigned open = 0;  // found sections whose end is not known yet
+  MapSections map;
+  const auto close = [&](const char* at) {
+    for (int s = 0; open != 0; ++s) {
+      if (open & (1u << s)) {
+        map.sections[s] = std::string_view(starts[s], size_t(at - starts[s]));
+        open &= ~(1u << s);
+      }
+    }
+  };
+  const auto begin_section = [&](const char* at) {
+    const int kind = TagAt(at, size_t(end - at));
+    if (kind < 0 || (found & (1u << kind))) return -1;
+    starts[kind] = at;
+    found |= 1u << kind;
+    return kind;
+  };
+  // Blocks are scanned one after another while they hold a '<'; past a
+  // block without one, memchr finds the next.
+  const char* block = static_cast<const char*>(std::memchr(begin, '<', text.size()));
+  while (block && !(found == kAllSections && open == 0)) {
+    if (size_t(end - block) <= kBlock) {
+      for (const char* p = block; p < end; ++p) {
+        if (*p != '<') continue;
+        close(p);
+        if (const int kind = begin_section(p); kind >= 0) open |= 1u << kind;
+      }
+      break;
+    }
+    unsigned less_than = 0, tag_starts = 0;
+    ScanBlock(block, &less_than, &tag_starts);
+    if (less_than == 0) {
+      const char* next = block + kBlock;
+      block = static_cast<const char*>(std::memchr(next, '<', size_t(end - next)));
+      continue;
+    }
+    close(block + std::countr_zero(less_than));  // the first '<' since they began
+    for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
+      const int i = std::countr_zero(tag_starts);
+      const int kind = begin_section(block + i);
+      if (kind < 0) continue;
+      const unsigned later = less_than & ~((2u << i) - 1);
+      if (later != 0) {
+        map.sections[kind] = std::string_view(block + i, size_t(std::countr_zero(later) - i));
+      } else {
+        open |= 1u << kind;
+      }
+    }
+    block += kBlock;
+  }
+  close(end);
+  if (const char* setup = starts[int(SectionKind::kPlayerSetup)]) {
+    map.preamble = std::string_view(begin, size_t(setup - begin));
+  }
+  return map;
+}
+
+MapSections SplitOwnedScript(ByteBuffer text) {
+  MapSections map = SplitMapScript(text.view());
+  map.owned_text = std::move(text);
   return map;
 }
 

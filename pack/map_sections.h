@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_buffer.h"
+
 namespace tolvenek {
 
 // In the order the game reads them and the pack writes them.
@@ -24,14 +26,21 @@ constexpr int kSectionCount = 7;
 // "<PLAYER_SETUP>" and so on, matched byte for byte.
 std::string_view SectionTag(SectionKind kind);
 
+// One map's pieces, as views into its script's bytes: nothing is copied, and
+// the writers blank include lines by writing spaces in their place rather
+// than by editing the text.
 struct MapSections {
   // Everything before the first "<PLAYER_SETUP>"; empty without one.
-  std::string preamble;
+  std::string_view preamble;
   // From the tag's '<' up to, not including, the next '<' (or the end).
-  std::array<std::optional<std::string>, kSectionCount> sections;
+  std::array<std::optional<std::string_view>, kSectionCount> sections;
+  // The script's bytes when the map owns them (SplitOwnedScript); the views
+  // point into them, and a move keeps them where they are.
+  ByteBuffer owned_text;
 
-  std::optional<std::string>& Section(SectionKind kind) { return sections[int(kind)]; }
-  const std::optional<std::string>& Section(SectionKind kind) const { return sections[int(kind)]; }
+  const std::optional<std::string_view>& Section(SectionKind kind) const {
+    return sections[int(kind)];
+  }
 };
 
 // The 1-based position of the first occurrence of `pattern` that starts among
@@ -40,12 +49,18 @@ struct MapSections {
 int32_t FindTextPosition(std::string_view pattern, std::string_view text, int64_t count);
 
 // The section of `tag` in `text` (which must already end at its first NUL), or
-// nothing when the tag does not occur.
-std::optional<std::string> CutSection(std::string_view text, std::string_view tag);
+// nothing when the tag does not occur. A view into `text`.
+std::optional<std::string_view> CutSection(std::string_view text, std::string_view tag);
 
-// Cuts the script; the text ends at `text.size()` or its first NUL byte. Every
-// piece is searched from the start of the text, so tag order does not matter.
+// Cuts the script; the text ends at `text.size()` or its first NUL byte. Each
+// piece is what a search from the start of the text finds, so tag order does
+// not matter; one pass over the text's '<' finds them all. The result views
+// `text`, which must outlive it.
 MapSections SplitMapScript(std::string_view text);
+MapSections SplitMapScript(const std::string&& text) = delete;  // the views would dangle
+
+// As SplitMapScript, with the map owning the bytes.
+MapSections SplitOwnedScript(ByteBuffer text);
 
 // A present section's text after the '>' of its own tag.
 std::string_view SectionBody(std::string_view section);

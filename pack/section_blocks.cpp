@@ -6,16 +6,28 @@ namespace tolvenek {
 
 namespace {
 
-void WriteConditionalBlock(ByteSink& out, size_t map_number, std::string_view content) {
-  out.PutLine("");
-  out.PutLine("if ZOQ_MAP" + std::to_string(map_number));
-  out.PutLine(content);
-  out.PutLine("endif");
+// The bytes of `content` as they are, except that the first occurrence of
+// `include` (when given) is written as as many spaces: the script's own
+// bytes are written from where they lie and never edited.
+void PutBlanked(ByteSink& out, std::string_view content, std::string_view include) {
+  static constexpr std::string_view kSpaces = "                                                  ";
+  static_assert(kSpaces.size() >= kLandResourcesInclude.size() &&
+                kSpaces.size() >= kMapDefinitionsInclude.size());
+  const int32_t position =
+      include.empty() ? -1
+                      : FindTextPosition(include, content, static_cast<int64_t>(content.size()));
+  if (position == -1) return out.PutKept(content);
+  const size_t at = size_t(position - 1);
+  out.PutKept(content.substr(0, at));
+  out.PutKept(kSpaces.substr(0, include.size()));
+  out.PutKept(content.substr(at + include.size()));
 }
 
-void BlankFirst(std::string& text, std::string_view include) {
-  const int32_t position = FindTextPosition(include, text, static_cast<int64_t>(text.size()));
-  if (position != -1) BlankText(text, size_t(position - 1), include.size());
+void WriteConditionalBlock(ByteSink& out, size_t map_number, std::string_view content,
+                           std::string_view blanked_include = {}) {
+  out.Put("\r\nif ZOQ_MAP" + std::to_string(map_number) + "\r\n");
+  PutBlanked(out, content, blanked_include);
+  out.Put("\r\nendif\r\n");
 }
 
 }  // namespace
@@ -26,12 +38,10 @@ void BlankText(std::string& buffer, size_t index, size_t length) {
   buffer.replace(index, length, length, ' ');
 }
 
-void WriteSectionBlocks(ByteSink& out, std::vector<MapSections>& maps,
+void WriteSectionBlocks(ByteSink& out, const std::vector<MapSections>& maps,
                         std::string_view land_resources) {
   for (size_t n = 0; n < maps.size(); ++n) {
-    BlankFirst(maps[n].preamble, kMapDefinitionsInclude);
-    WriteConditionalBlock(out, n, maps[n].preamble);
-    std::string().swap(maps[n].preamble);
+    WriteConditionalBlock(out, n, maps[n].preamble, kMapDefinitionsInclude);
   }
   for (int s = 0; s < kSectionCount; ++s) {
     const SectionKind kind = SectionKind(s);
@@ -40,16 +50,17 @@ void WriteSectionBlocks(ByteSink& out, std::vector<MapSections>& maps,
     if (kind == SectionKind::kObjectsGeneration) {
       out.PutLine("");
       out.PutLine("if ZOQ_LANDRES");
-      out.PutLine(land_resources);
+      out.PutKept(land_resources);
+      out.PutLine("");
       out.PutLine("endif");
     }
     for (size_t n = 0; n < maps.size(); ++n) {
-      std::optional<std::string>& section = maps[n].Section(kind);
-      if (section && kind == SectionKind::kObjectsGeneration) {
-        BlankFirst(*section, kLandResourcesInclude);
-      }
-      WriteConditionalBlock(out, n, section ? SectionBody(*section) : std::string_view());
-      section.reset();
+      const std::optional<std::string_view>& section = maps[n].Section(kind);
+      // The include is looked for in the whole section, tag and all, as the
+      // random block did; the tag itself can never hold it.
+      WriteConditionalBlock(
+          out, n, section ? SectionBody(*section) : std::string_view(),
+          kind == SectionKind::kObjectsGeneration ? kLandResourcesInclude : std::string_view());
     }
   }
 }

@@ -16,10 +16,12 @@ namespace tolvenek {
 void BlankText(std::string& buffer, size_t index, size_t length);
 
 // All preamble blocks, then under each section tag the land-resources block
-// (objects section only) and one conditional block per map. Blanks the first
-// definitions include of each preamble and the first land-resources include of
-// each objects section on the way, and releases each piece once written.
-void WriteSectionBlocks(ByteSink& out, std::vector<MapSections>& maps,
+// (objects section only) and one conditional block per map. The first
+// definitions include of each preamble and the first land-resources include
+// of each objects section are written as spaces. The maps' bytes and
+// `land_resources` are handed to `out` where they lie: keep them until its
+// next Flush.
+void WriteSectionBlocks(ByteSink& out, const std::vector<MapSections>& maps,
                         std::string_view land_resources);
 
 }  // namespace tolvenek

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,14 @@ class WritableFile {
   virtual ~WritableFile() = default;
   // Every byte or an error; a failed write may have written part of `bytes`.
   virtual FsError Write(std::string_view bytes) = 0;
+  // Writes the pieces in order, as Write would one after another, but may hand
+  // them to the system in one call.
+  virtual FsError WriteGathered(const std::string_view* pieces, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (FsError error = Write(pieces[i]); error != FsError::kOk) return error;
+    }
+    return FsError::kOk;
+  }
   // Flushes to stable storage, so a crash after it leaves the bytes on disk.
   virtual FsError Sync() = 0;
   // Closes once; later calls return kOk. The destructor closes without checking.
@@ -65,9 +74,23 @@ struct FolderEntry {
   bool is_folder = false;
 };
 
+// Held by a job while it runs; see FileSystem::HoldFolderListings.
+class FolderListingHold {
+ public:
+  virtual ~FolderListingHold() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // Where names are matched whatever their letter case by reading folders
+  // (POSIX), the calling thread reads each folder's listing once while the
+  // returned hold lives, instead of once per name; a job takes one so that
+  // thousands of names cost one listing. A file that another program creates
+  // meanwhile under another letter case may then be missed. Null where there
+  // is nothing to hold.
+  virtual std::unique_ptr<FolderListingHold> HoldFolderListings() { return nullptr; }
 
   // Opens a regular file only, and never waits doing so: anything else (a
   // FIFO, a device) gives kNotRegular, a folder kIsFolder. Null and `*error`
@@ -116,6 +139,11 @@ class FileSystem {
 
   // `path` as the system itself spells it, for showing to the player.
   virtual std::string DisplayPath(const std::string& path) { return path; }
+
+  // A file name as the game and the dialog spell it, in the Windows ANSI code
+  // page (one byte a character), or nullopt when it has a character that code
+  // page cannot hold. Names on Windows are in that code page already.
+  virtual std::optional<std::string> AnsiName(const std::string& name) { return name; }
 };
 
 inline constexpr std::string_view kFolderLockName = "ZOQ_TMP_LOCK.tmp";

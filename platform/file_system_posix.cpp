@@ -5,13 +5,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "base/code_page.h"
 #include "base/letter_case.h"
 #include "platform/file_system.h"
 #include "platform/wine_prefix.h"
@@ -56,20 +59,63 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
   return i == a.size() && !b[i];
 }
 
+// What a held job has learnt about folders, on its own thread only: each
+// folder's listing (lower-cased name to the entry chosen for it) and where
+// the folders it named resolved to.
+struct ListingCache {
+  int holds = 0;
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings;
+  std::unordered_map<std::string, std::string> resolved_folders;
+};
+thread_local ListingCache t_listings;
+
+class PosixListingHold : public FolderListingHold {
+ public:
+  PosixListingHold() { ++t_listings.holds; }
+  ~PosixListingHold() override {
+    if (--t_listings.holds == 0) {
+      t_listings.listings.clear();
+      t_listings.resolved_folders.clear();
+    }
+  }
+};
+
 // The entry of `folder` that matches `name` whatever its case (the smallest
 // one when several do, so the choice never depends on the listing order), or
 // `name` itself when none does.
 std::string MatchInFolder(const std::string& folder, const std::string& name) {
+  const bool held = t_listings.holds > 0;
+  if (held) {
+    const auto cached = t_listings.listings.find(folder);
+    if (cached != t_listings.listings.end()) {
+      const auto match = cached->second.find(AsciiLowered(name));
+      return match == cached->second.end() ? name : match->second;
+    }
+  }
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return name;
   std::string best;
+  std::unordered_map<std::string, std::string> listing;
   while (const dirent* entry = readdir(dir)) {
-    if (SameIgnoringCase(name, entry->d_name) && (best.empty() || best > entry->d_name)) {
+    if (held) {
+      std::string& chosen = listing[AsciiLowered(entry->d_name)];
+      if (chosen.empty() || chosen > entry->d_name) chosen = entry->d_name;
+    } else if (SameIgnoringCase(name, entry->d_name) && (best.empty() || best > entry->d_name)) {
       best = entry->d_name;
     }
   }
   closedir(dir);
+  if (held) {
+    const auto match = listing.find(AsciiLowered(name));
+    if (match != listing.end()) best = match->second;
+    t_listings.listings.emplace(folder, std::move(listing));
+  }
   return best.empty() ? name : best;
+}
+
+void AppendPart(std::string* path, std::string_view part) {
+  if (!path->empty() && path->back() != '/') *path += '/';
+  *path += part;
 }
 
 // The POSIX path for one of ours.
@@ -84,8 +130,30 @@ std::string NativePath(const std::string& path) {
   } else if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) {
     resolved = "/";
   }
-  for (const std::string_view part_view : PathParts(rest)) {
-    const std::string part(part_view);
+  const std::vector<std::string_view> parts = PathParts(rest);
+  if (parts.empty()) return resolved.empty() ? "." : resolved;
+
+  // Most paths name every part as it is spelt on disk: one look settles them.
+  std::string as_spelt = resolved;
+  for (const std::string_view part : parts) AppendPart(&as_spelt, part);
+  if (Exists(as_spelt)) return as_spelt;
+
+  // Otherwise part by part; a held job resolves each folder only once.
+  const bool held = t_listings.holds > 0;
+  const std::string folder_as_spelt = as_spelt.substr(0, as_spelt.size() - parts.back().size());
+  size_t first = 0;
+  if (held) {
+    const auto cached = t_listings.resolved_folders.find(folder_as_spelt);
+    if (cached != t_listings.resolved_folders.end()) {
+      resolved = cached->second;
+      first = parts.size() - 1;
+    }
+  }
+  for (size_t i = first; i < parts.size(); ++i) {
+    if (held && i == parts.size() - 1 && first == 0) {
+      t_listings.resolved_folders.emplace(folder_as_spelt, resolved);
+    }
+    const std::string part(parts[i]);
     std::string candidate = resolved;
     if (!candidate.empty() && candidate.back() != '/') candidate += '/';
     if (part != "." && part != ".." && !Exists(candidate + part)) {
@@ -130,6 +198,33 @@ class PosixWritableFile : public WritableFile {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return FromErrno(errno);
       bytes.remove_prefix(size_t(n));
+    }
+    return FsError::kOk;
+  }
+  FsError WriteGathered(const std::string_view* pieces, size_t count) override {
+    constexpr size_t kMaxVectors = 512;  // well below IOV_MAX
+    iovec vectors[kMaxVectors];
+    while (count > 0) {
+      size_t n = 0;
+      for (; n < count && n < kMaxVectors; ++n) {
+        vectors[n].iov_base = const_cast<char*>(pieces[n].data());
+        vectors[n].iov_len = pieces[n].size();
+      }
+      // A short write ends inside some piece: go on from there.
+      size_t done = 0;
+      while (done < n) {
+        const ssize_t written = writev(fd_, vectors + done, int(n - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return FromErrno(errno);
+        size_t left = size_t(written);
+        while (done < n && left >= vectors[done].iov_len) left -= vectors[done++].iov_len;
+        if (done < n) {
+          vectors[done].iov_base = static_cast<char*>(vectors[done].iov_base) + left;
+          vectors[done].iov_len -= left;
+        }
+      }
+      pieces += n;
+      count -= n;
     }
     return FsError::kOk;
   }
@@ -321,6 +416,14 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::string DisplayPath(const std::string& path) override { return NativePath(path); }
+
+  // File names here are UTF-8; the game reads the pack in Windows-1252.
+  std::optional<std::string> AnsiName(const std::string& name) override {
+    return Cp1252FromUtf8(name);
+  }
+  std::unique_ptr<FolderListingHold> HoldFolderListings() override {
+    return std::make_unique<PosixListingHold>();
+  }
 
   std::string CurrentFolder() override {
     std::vector<char> buffer(4096);

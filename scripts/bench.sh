@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# The benchmark: a pack of all 46 built-in maps and 200 custom scripts of
-# about 30 KB each, timed against copying its input, with tolvenek-cli's peak
-# memory. Optional argument: the number of timed runs (default 7).
+# The benchmark: for each of its rows, whole tolvenek-cli runs timed against
+# cat writing the same input bytes into one file followed by an fsync of that
+# file and its folder, in pairs; medians of the wall and CPU ratios and the
+# peak memory against the input's size, beside the aims. Not part of the
+# tests. Arguments: the number of pairs (default 7), then row names to run
+# only those (readme custom1000 script10mb script100mb lessthan names5000
+# archive50mb tiny).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,8 @@ class GameFolder {
   }
 
   fs::path root, game, random;
+  // A lock on the random folder held by this process, standing for another run.
+  std::unique_ptr<FolderLock> held;
 
  private:
   static bool SetImmutable(const fs::path& path, bool on) {
@@ -190,6 +193,7 @@ struct Outcome {
   int exit_code = -1;
   std::string message;       // what the player is shown
   bool with_detail = false;  // the message may go on with ": " and more
+  std::string full;          // the message with its detail
 };
 
 // Starts tolvenek-cli in `cwd`, its standard output and error to `out` and `err`.
@@ -205,10 +209,13 @@ std::string WithoutLastLineEnd(std::string text) {
   return text;
 }
 
+// Every run is bounded: a program that waits on a FIFO fails its case.
+constexpr std::chrono::seconds kRunLimit(20);
+
 Outcome RunCli(const std::vector<std::string>& args, const fs::path& cwd) {
   std::vector<std::string> argv = {TOLVENEK_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  const ProgramRun run = RunProgram(argv, cwd);
+  const ProgramRun run = RunProgram(argv, cwd, {}, kRunLimit);
   Outcome outcome;
   outcome.exit_code = run.exit_code;
   // The player reads stdout's first line on success, stderr on failure; there
@@ -221,6 +228,8 @@ Outcome RunCli(const std::vector<std::string>& args, const fs::path& cwd) {
     if (outcome.message.rfind(kProgram, 0) == 0) outcome.message.erase(0, kProgram.size());
     outcome.with_detail = true;
   }
+  if (run.exit_code == kProgramTimedOut) outcome.message = "<still running: killed>";
+  outcome.full = outcome.message;
   return outcome;
 }
 
@@ -241,6 +250,9 @@ struct FaultCase {
   std::function<bool(GameFolder&)> setup;
   // Set: the job runs in this process with these faults at the file seam.
   std::function<void(FaultyFileSystem::Faults&)> inject;
+  // What --game-folder names instead of the game folder; the run then starts
+  // inside the game folder, so a fall-back to the current folder would show.
+  std::function<std::string(const GameFolder&)> game_folder_arg;
   std::vector<std::string> maps = {"Desert"};
   std::vector<std::string> custom;
   std::string output = "sample.rms";
@@ -251,6 +263,12 @@ struct FaultCase {
   std::string target_file;
   // More checks of the written pack.
   std::function<void(const GameFolder&, const std::string& pack)> check;
+  // More arguments for tolvenek-cli ("--force" also reaches a job in process).
+  std::vector<std::string> extra_args;
+  // How the full message (with its file and reason) must end.
+  std::string detail_end;
+  // Checks after every run, whatever its outcome.
+  std::function<void(const GameFolder&)> after;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -693,10 +711,218 @@ const FaultCase kCases[] = {
     {.name = "RenameRefused",
      .inject = [](FaultyFileSystem::Faults& f) { f.move_error = FsError::kAccessDenied; },
      .message = "Cannot replace sample.rms: access denied"},
+    {.name = "FolderSyncFails",
+     // The pack is in place, but a crash could still bring the old one back:
+     // said, not hidden behind "Script generated".
+     .inject = [](FaultyFileSystem::Faults& f) { f.folder_sync_error = FsError::kIo; },
+     .message = "Cannot make sure random\\sample.rms is on the disk: input/output error",
+     .target = Target::kNewPack},
+    {.name = "TargetKeepsItsPermissionBits",
+     .setup =
+         [](GameFolder& g) {
+           fs::permissions(g.random / "sample.rms", fs::perms::owner_read | fs::perms::owner_write);
+           return true;
+         },
+     .exit_code = kExitWritten,
+     .message = "Script generated",
+     .target = Target::kNewPack,
+     .check =
+         [](const GameFolder& g, const std::string&) {
+           EXPECT_EQ(fs::status(g.random / "sample.rms").permissions(),
+                     fs::perms::owner_read | fs::perms::owner_write);
+         }},
+
+    // Links and special files at every name the job opens. A FIFO opened
+    // for reading or writing waits for its other end: never opened.
+    {.name = "TemporaryFileIsAHardLinkOutsideTheGameFolder",
+     .setup =
+         [](GameFolder& g) {
+           fs::create_hard_link(g.root / "keep.txt", g.random / kTempPackName);
+           return true;
+         },
+     .exit_code = kExitWritten,
+     .message = "Script generated",
+     .target = Target::kNewPack},
+    {.name = "TemporaryFileIsAHardLinkToAPlayersScript",
+     .setup =
+         [](GameFolder& g) {
+           g.Script("mine.rms", "<PLAYER_SETUP>\r\nmine\r\n");
+           fs::create_hard_link(g.random / "mine.rms", g.random / kTempPackName);
+           return true;
+         },
+     .exit_code = kExitWritten,
+     .message = "Script generated",
+     .target = Target::kNewPack},
+    {.name = "TemporaryFileIsAFifo",
+     .setup = [](GameFolder& g) { return mkfifo((g.random / kTempPackName).c_str(), 0644) == 0; },
+     .exit_code = kExitWritten,
+     .message = "Script generated",
+     .target = Target::kNewPack},
+    {.name = "TemporaryFileCannotBeRemoved",
+     // A leftover in an immutable file: not written through, not left to
+     // chance: the run stops.
+     .setup =
+         [](GameFolder& g) {
+           WriteBytes(g.random / kTempPackName, "a leftover");
+           return g.MakeImmutable(g.random / kTempPackName);
+         },
+     .message = "Cannot write temp file",
+     .detail_end = "access denied"},
+    {.name = "CustomScriptIsAFifo",
+     .setup = [](GameFolder& g) { return mkfifo((g.random / "pipe.rms").c_str(), 0644) == 0; },
+     .custom = {"pipe.rms"},
+     .message = "Cannot open random\\pipe.rms",
+     .detail_end = "not a regular file"},
+    {.name = "CustomScriptIsAFifoInTheJob",
+     .setup = [](GameFolder& g) { return mkfifo((g.random / "pipe.rms").c_str(), 0644) == 0; },
+     .inject = [](FaultyFileSystem::Faults&) {},
+     .custom = {"pipe.rms"},
+     .message = "Cannot open random\\pipe.rms: not a regular file"},
+    {.name = "CustomScriptIsALinkToAFifo",
+     .setup =
+         [](GameFolder& g) {
+           fs::create_symlink(g.root / "pipe", g.random / "link.rms");
+           return mkfifo((g.root / "pipe").c_str(), 0644) == 0;
+         },
+     .custom = {"link.rms"},
+     .message = "Cannot open random\\link.rms",
+     .detail_end = "not a regular file"},
+    {.name = "CustomScriptIsADevice",
+     .setup =
+         [](GameFolder& g) {
+           fs::create_symlink("/dev/zero", g.random / "zero.rms");
+           return true;
+         },
+     .inject = [](FaultyFileSystem::Faults&) {},
+     .custom = {"zero.rms"},
+     .message = "Cannot open random\\zero.rms: not a regular file"},
+    {.name = "TargetIsAFifo",
+     .setup =
+         [](GameFolder& g) {
+           fs::remove(g.random / "sample.rms");
+           return mkfifo((g.random / "sample.rms").c_str(), 0644) == 0;
+         },
+     .message = "Cannot write random\\sample.rms: not a regular file"},
+    {.name = "ArchiveIsAFifo",
+     .setup =
+         [](GameFolder& g) {
+           fs::remove(g.game / "data" / "gamedata_x1.drs");
+           return mkfifo((g.game / "data" / "gamedata_x1.drs").c_str(), 0644) == 0;
+         },
+     .message = "Cannot open gamedata_x1.drs: not a regular file"},
+
+    // The game folder named on the command line is the one used, or none.
+    {.name = "GameFolderMisspelt",
+     .game_folder_arg = [](const GameFolder& g) { return (g.root / "gmae").string(); },
+     .message = "Cannot enter the game folder",
+     .detail_end = "no such folder"},
+    {.name = "GameFolderEmpty",
+     .game_folder_arg = [](const GameFolder&) { return std::string(); },
+     .message = "No game folder given: --game-folder is empty"},
+    {.name = "GameFolderIsAFile",
+     .game_folder_arg = [](const GameFolder& g) { return (g.root / "keep.txt").string(); },
+     .message = "Cannot enter the game folder",
+     .detail_end = "not a folder"},
+    {.name = "GameFolderWithoutTheGame",
+     .game_folder_arg = [](const GameFolder& g) { return g.root.string(); },
+     .message = "No battlegrounds_x1.exe in the game folder"},
+    {.name = "GameExecutableIsAFifo",
+     .setup =
+         [](GameFolder& g) {
+           fs::remove(g.game / "battlegrounds_x1.exe");
+           return mkfifo((g.game / "battlegrounds_x1.exe").c_str(), 0644) == 0;
+         },
+     .game_folder_arg = [](const GameFolder& g) { return g.game.string(); },
+     .message = "Cannot open battlegrounds_x1.exe in the game folder",
+     .detail_end = "not a regular file"},
+
+    // Names Windows cannot hold (the folder must stay usable there), and a
+    // name that would close the header's comment.
+    {.name = "OutputNameWithAStar",
+     .output = "a*.rms",
+     .message = "File name cannot be used on Windows: it holds the character '*'"},
+    {.name = "OutputNameIsADevice",
+     .output = "Nul.rms",
+     .message = "File name cannot be used on Windows: Nul is a device name"},
+    {.name = "OutputNameEndingInADot",
+     .output = "sample.rms.",
+     .message = "File name cannot be used on Windows: it ends in a dot or a space"},
+    {.name = "OutputNameWithAControlCharacter",
+     .output = "a\x01.rms",
+     .message = "File name cannot be used on Windows: it holds a control character"},
+    {.name = "CustomNameClosingTheHeaderComment",
+     .setup = WithScript("sub*/x.rms", "<PLAYER_SETUP>\r\n"),
+     .custom = {"sub*/x.rms"},
+     .message =
+         "Script name random\\sub*/x.rms cannot be used on Windows: it holds the character '*'"},
+
+    // The player's own script at the output name.
+    {.name = "PlayersScriptAtTheOutputName",
+     .setup = WithScript("Frozen_Moon.rms", "<PLAYER_SETUP>\r\nmy own map\r\n"),
+     .output = "frozen_moon.RMS",
+     .message = "random\\frozen_moon.RMS is not a pack made by Tolvenek; choose another name, or "
+                "pass --force to replace it",
+     .target_file = "Frozen_Moon.rms"},
+    {.name = "PlayersScriptAtTheOutputNameWithForce",
+     .setup = WithScript("Frozen_Moon.rms", "<PLAYER_SETUP>\r\nmy own map\r\n"),
+     .output = "frozen_moon.RMS",
+     .exit_code = kExitWritten,
+     .message = "Script generated",
+     .target = Target::kNewPack,
+     .target_file = "Frozen_Moon.rms",
+     .extra_args = {"--force"}},
+    {.name = "PlayersSampleRmsAtTheDefaultName",
+     .setup =
+         [](GameFolder& g) {
+           fs::remove(g.random / "sample.rms");
+           g.Script("Sample.rms", "/* my own sample */\r\n<PLAYER_SETUP>\r\n");
+           return true;
+         },
+     .message = "random\\sample.rms is not a pack made by Tolvenek; choose another name, or "
+                "pass --force to replace it",
+     .target_file = "Sample.rms"},
+    {.name = "EmptyFileAtTheOutputName",
+     // Nothing to lose: replaced without --force.
+     .setup = WithScript("sample.rms", ""),
+     .exit_code = kExitWritten,
+     .message = "Script generated",
+     .target = Target::kNewPack},
+
+    // Memory: an archive entry larger than any script, in a sparse file.
+    {.name = "ArchiveEntryOverTheCap",
+     .setup =
+         [](GameFolder& g) {
+           const uint32_t size = 129u * 1024 * 1024;
+           g.Archive(PatchedArchive(kDesert, kSizeWord, [=](uint32_t) { return size; }));
+           const fs::path archive = g.game / "data" / "gamedata_x1.drs";
+           const uint32_t offset =
+               WordAt(ReadBytes(archive), DescriptorOf(ReadBytes(archive), kDesert) + 4);
+           fs::resize_file(archive, uint64_t(offset) + size);
+           return true;
+         },
+     .message = "gamedata_x1.drs is damaged: resource 54201 is larger than 128 MB"},
+
+    // Another run is writing into the random folder: refused at once, its
+    // temporary file untouched.
+    {.name = "AnotherRunHoldsTheRandomFolder",
+     .setup =
+         [](GameFolder& g) {
+           FsError error = FsError::kOk;
+           g.held = SystemFileSystem().LockFolder(g.random.string(), &error);
+           WriteBytes(g.random / kTempPackName, "another run's half pack");
+           return g.held != nullptr;
+         },
+     .message = std::string(kAnotherRunIsWriting),
+     .after =
+         [](const GameFolder& g) {
+           EXPECT_EQ(ReadBytes(g.random / kTempPackName), "another run's half pack");
+         }},
 };
 
 std::vector<std::string> CliArguments(const GameFolder& game, const FaultCase& c) {
-  std::vector<std::string> args = {"--game-folder", game.game.string()};
+  std::vector<std::string> args = {
+      "--game-folder=" + (c.game_folder_arg ? c.game_folder_arg(game) : game.game.string())};
+  args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
   for (const std::string& map : c.maps) args.insert(args.end(), {"--map", map});
   for (const std::string& name : c.custom) args.insert(args.end(), {"--custom", name});
   args.insert(args.end(), {"--output", c.output});
@@ -716,8 +942,10 @@ Outcome RunInProcess(FaultyFileSystem& fs, const GameFolder& game, const FaultCa
     InsertSorted(inputs.custom_names, name);
   }
   inputs.output_name = c.output;
+  inputs.replace_any = std::count(c.extra_args.begin(), c.extra_args.end(), "--force") > 0;
   const JobOutcome job = RunGenerationJob(fs, inputs);
-  return {job.failed ? kExitFailed : kExitWritten, job.message};
+  return {job.failed ? kExitFailed : kExitWritten, job.message, false,
+          job.failed ? job.detailed : job.message};
 }
 
 class FaultTable : public testing::TestWithParam<FaultCase> {};
@@ -743,7 +971,7 @@ TEST_P(FaultTable, ShowsItsMessageAndKeepsAllElse) {
     c.inject(faulty.faults);
     outcome = RunInProcess(faulty, game, c);
   } else {
-    outcome = RunCli(CliArguments(game, c), game.root);
+    outcome = RunCli(CliArguments(game, c), c.game_folder_arg ? game.game : game.root);
   }
 
   EXPECT_EQ(outcome.exit_code, c.exit_code);
@@ -751,6 +979,10 @@ TEST_P(FaultTable, ShowsItsMessageAndKeepsAllElse) {
     outcome.message.resize(c.message.size());
   }
   EXPECT_EQ(outcome.message, c.message);
+  if (!c.detail_end.empty()) {
+    EXPECT_TRUE(outcome.full.ends_with(c.detail_end)) << outcome.full;
+  }
+  if (c.after) c.after(game);
   const std::string target_after = ReadBytes(target);
   if (c.target == Target::kKept) {
     EXPECT_EQ(target_after, target_before) << "the target changed";
@@ -776,9 +1008,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, testing::ValuesIn(kCases),
 
 // A run killed at any moment leaves the old pack or the new one, never a mix,
 // an empty file or nothing.
-TEST(Interruption, AKilledRunLeavesTheOldPackOrTheNewOne) {
-  GameFolder game;
-  // A large pool, so that a run lasts long enough to be hit while writing.
+// A game folder with a pool large enough that a run lasts long enough to be
+// hit while it writes: every built-in map and three 4 MB scripts.
+std::vector<std::string> LargePool(const GameFolder& game) {
   std::vector<std::string> args = {"--game-folder", game.game.string(), "--all"};
   for (int i = 0; i < 3; ++i) {
     std::string script = "<PLAYER_SETUP>\r\n";
@@ -786,6 +1018,20 @@ TEST(Interruption, AKilledRunLeavesTheOldPackOrTheNewOne) {
     game.Script("large" + std::to_string(i) + ".rms", script);
     args.insert(args.end(), {"--custom", "large" + std::to_string(i) + ".rms"});
   }
+  return args;
+}
+
+std::chrono::microseconds Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+// A run killed at any moment leaves the old pack or the new one, never a mix
+// or an empty file; with no pack before, nothing or the new one. A temporary
+// file a kill leaves is replaced by the next run.
+TEST(Interruption, AKilledRunLeavesTheOldPackOrTheNewOne) {
+  GameFolder game;
+  const std::vector<std::string> args = LargePool(game);
   const fs::path target = game.random / "sample.rms";
 
   std::vector<std::string> old_args = {"--game-folder", game.game.string(), "--map", "Desert"};
@@ -793,43 +1039,177 @@ TEST(Interruption, AKilledRunLeavesTheOldPackOrTheNewOne) {
   const std::string old_pack = ReadBytes(target);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(RunCli(args, game.root).exit_code, kExitWritten);
-  const auto full_run = std::chrono::steady_clock::now() - start;
+  const std::chrono::microseconds full_run = Since(start);
   const std::string new_pack = ReadBytes(target);
   ASSERT_NE(old_pack, new_pack);
 
   const fs::path null_device = "/dev/null";
   const fs::path temp = game.random / kTempPackName;
   std::mt19937 random(std::random_device{}());
-  const int64_t span =
-      std::chrono::duration_cast<std::chrono::microseconds>(full_run).count() * 5 / 4;
+  const int64_t span = full_run.count() * 5 / 4;
   std::uniform_int_distribution<int64_t> moment(0, span);
-  // Even kills come at any moment of the run; odd ones once the temporary pack
-  // has appeared, so that some surely land while it is being written.
-  int kept = 0, replaced = 0, while_writing = 0;
-  for (int kill_number = 0; kill_number < 40; ++kill_number) {
-    WriteBytes(target, old_pack);
-    fs::remove(temp);
-    const int64_t after = kill_number % 2 == 0 ? moment(random) : moment(random) / 20;
-    const pid_t pid = StartCli(args, game.root, null_device, null_device);
-    if (kill_number % 2 == 1) {
-      const auto give_up =
-          std::chrono::steady_clock::now() + 4 * full_run + std::chrono::seconds(1);
-      while (!fs::exists(temp) && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+  // Mostly SIGKILL; SIGTERM and SIGINT (Ctrl-C) end the program as abruptly.
+  const int signals[] = {SIGKILL, SIGKILL, SIGTERM, SIGINT};
+  for (const bool earlier_pack : {true, false}) {
+    // Even kills come at any moment of the run; odd ones once the temporary
+    // pack has appeared, so that some surely land while it is being written.
+    int kept = 0, replaced = 0, while_writing = 0;
+    constexpr int kKills = 40;
+    for (int kill_number = 0; kill_number < kKills; ++kill_number) {
+      if (earlier_pack) {
+        WriteBytes(target, old_pack);
+      } else {
+        fs::remove(target);
+      }
+      // A leftover of the kill before stays: the next run must cope.
+      const int64_t after = kill_number % 2 == 0 ? moment(random) : moment(random) / 20;
+      const pid_t pid = StartCli(args, game.root, null_device, null_device);
+      if (kill_number % 2 == 1) {
+        const auto give_up =
+            std::chrono::steady_clock::now() + 4 * full_run + std::chrono::seconds(1);
+        while (!fs::exists(temp) && std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(after));
+      kill(pid, signals[kill_number % 4]);
+      WaitForProgram(pid, kRunLimit);
+      const std::string now = ReadBytes(target);
+      const std::string before = earlier_pack ? old_pack : "<missing>";
+      ASSERT_TRUE(now == before || now == new_pack)
+          << (earlier_pack ? "" : "no pack before; ") << "kill " << kill_number << " after "
+          << after << " us left " << now.substr(0, 40) << " (" << now.size() << " bytes)";
+      now == before ? ++kept : ++replaced;
+      if (now == before && fs::exists(temp)) ++while_writing;
+    }
+    std::cout << kKills << " kills "
+              << (earlier_pack ? "over an earlier pack" : "with no pack before") << " within "
+              << span << " us: " << kept << " as before (" << while_writing
+              << " of them while the temporary pack was written), " << replaced << " new\n";
+    EXPECT_GT(while_writing, 0) << "no kill landed while the pack was written";
+  }
+  // The last kill's leftovers do not stand in the way.
+  fs::remove(target);
+  EXPECT_EQ(RunCli(args, game.root).exit_code, kExitWritten);
+  EXPECT_EQ(ReadBytes(target), new_pack);
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+// Two runs at once on one random folder: one may be refused with words, and
+// every run that says "Script generated" has exactly its own pack at its
+// target; no pack is ever torn, and no run removes another's file.
+TEST(Concurrency, TwoRunsAtOnceNeverShareAFile) {
+  GameFolder game;
+  const std::vector<std::string> large = LargePool(game);
+  const std::vector<std::string> small = {"--game-folder", game.game.string(), "--group",
+                                          "Blind Random",  "--custom",         "large2.rms"};
+  // Each pool's own pack, made alone.
+  std::string pack[2];
+  std::chrono::microseconds run_time{0};
+  for (int which = 0; which < 2; ++which) {
+    std::vector<std::string> args = which == 0 ? large : small;
+    args.insert(args.end(), {"--output", "alone.rms"});
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunCli(args, game.root).exit_code, kExitWritten);
+    run_time = std::max(run_time, Since(start));
+    pack[which] = ReadBytes(game.random / "alone.rms");
+  }
+  ASSERT_NE(pack[0], pack[1]);
+
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int64_t> delay(0, run_time.count());
+  const TempFolder capture("tolvenek-pairs");
+  const std::string refusal = "tolvenek-cli: " + std::string(kAnotherRunIsWriting);
+  int pairs = 0, both_written = 0, one_refused = 0;
+  const auto start = std::chrono::steady_clock::now();
+  // Bounded in time: pairs until four seconds have gone, at least ten.
+  while (pairs < 10 || (pairs < 80 && Since(start) < std::chrono::seconds(4))) {
+    // Half the pairs write one name, half two names through the one folder.
+    const bool same_name = pairs % 2 == 0;
+    const std::string names[2] = {"pack0.rms", same_name ? "pack0.rms" : "pack1.rms"};
+    for (const std::string& name : names) fs::remove(game.random / name);
+    pid_t pids[2];
+    for (int which = 0; which < 2; ++which) {
+      std::vector<std::string> args = which == 0 ? large : small;
+      args.insert(args.end(), {"--output", names[which]});
+      const std::string n = std::to_string(which);
+      pids[which] = StartCli(args, game.root, capture / ("out" + n), capture / ("err" + n));
+      if (which == 0) std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    }
+    bool written[2];
+    for (int which = 0; which < 2; ++which) {
+      const int code = WaitForProgram(pids[which], kRunLimit);
+      const std::string err = ReadBytes(capture / ("err" + std::to_string(which)));
+      ASSERT_TRUE(code == kExitWritten || (code == kExitFailed && err.starts_with(refusal)))
+          << "pair " << pairs << ", run " << which << ": exit " << code << ", " << err;
+      written[which] = code == kExitWritten;
+    }
+    ASSERT_TRUE(written[0] || written[1]) << "pair " << pairs << ": both refused";
+    for (int which = 0; which < 2; ++which) {
+      const std::string now = ReadBytes(game.random / names[which]);
+      if (!same_name) {
+        // Its own target: its own pack, or (refused) nothing at all.
+        EXPECT_EQ(now, written[which] ? pack[which] : "<missing>") << "pair " << pairs;
+      } else if (written[which] && !written[1 - which]) {
+        EXPECT_EQ(now, pack[which]) << "pair " << pairs << ": the one run written";
+      } else {
+        // Both written, one after the other: the later one's.
+        EXPECT_TRUE(now == pack[0] || now == pack[1]) << "pair " << pairs << ": a torn pack";
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(after));
-    kill(pid, SIGKILL);
-    WaitForProgram(pid);
-    const std::string now = ReadBytes(target);
-    ASSERT_TRUE(now == old_pack || now == new_pack)
-        << "kill " << kill_number << " after " << after << " us left " << now.size() << " bytes";
-    now == old_pack ? ++kept : ++replaced;
-    if (now == old_pack && fs::exists(temp)) ++while_writing;
+    EXPECT_FALSE(fs::exists(game.random / kTempPackName)) << "pair " << pairs;
+    written[0] && written[1] ? ++both_written : ++one_refused;
+    ++pairs;
   }
-  std::cout << "40 kills over " << span << " us: " << kept << " old (" << while_writing
-            << " of them while the temporary pack was written), " << replaced << " new\n";
-  EXPECT_GT(while_writing, 0) << "no kill landed while the pack was written";
+  std::cout << pairs << " pairs of runs at once: " << one_refused << " with one refused, "
+            << both_written << " both written one after the other\n";
+  EXPECT_GT(one_refused, 0) << "no pair overlapped";
+}
+
+// Out of memory, anywhere: words and exit 1, the target as it was and no
+// temporary file (under a limit of the address space, as a 32-bit program
+// meets it).
+TEST(Memory, RunningOutOfMemoryEndsTheRunWithWords) {
+#ifdef __SANITIZE_ADDRESS__
+  // AddressSanitizer's shadow memory alone is larger than any such limit.
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
+  GameFolder game;
+  std::vector<std::string> args = {TOLVENEK_CLI_PATH, "--game-folder=" + game.game.string()};
+  std::string script = "<PLAYER_SETUP>\r\n";
+  while (script.size() < 50u * 1024 * 1024) script += "/* a long script line */\r\n";
+  for (const char* name : {"big0.rms", "big1.rms", "big2.rms"}) {
+    game.Script(name, script);
+    args.push_back(std::string("--custom=") + name);
+  }
+  script.clear();
+  script.shrink_to_fit();
+  std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -v 140000 && exec \"$0\" \"$@\""};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const ProgramRun run = RunProgram(argv, game.root, {}, kRunLimit);
+  EXPECT_EQ(run.exit_code, kExitFailed) << run.err;
+  EXPECT_TRUE(run.err.starts_with("tolvenek-cli: Not enough memory to build the pack")) << run.err;
+  EXPECT_EQ(ReadBytes(game.random / "sample.rms"), kOldPack);
+  EXPECT_FALSE(fs::exists(game.random / kTempPackName));
+}
+
+// What tolvenek-cli writes to standard output is checked: a full or closed
+// one is a failure, never exit 0.
+TEST(StandardOutput, AFullOrClosedOneIsAFailure) {
+  GameFolder game;
+  const std::string cli = TOLVENEK_CLI_PATH;
+  const std::string folder = "--game-folder=" + game.game.string();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"--version"}, {folder, "--list"}}) {
+    for (const std::string redirect : {">/dev/full", ">&-"}) {
+      std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirect, cli};
+      argv.insert(argv.end(), args.begin(), args.end());
+      const ProgramRun run = RunProgram(argv, game.root, {}, kRunLimit);
+      EXPECT_EQ(run.exit_code, kExitFailed) << args.back() << " " << redirect;
+      EXPECT_EQ(run.err, "tolvenek-cli: cannot write to standard output\n")
+          << args.back() << " " << redirect;
+    }
+  }
 }
 
 }  // namespace

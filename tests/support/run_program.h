@@ -2,13 +2,16 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,12 +42,28 @@ inline pid_t StartProgram(std::vector<std::string> argv, const std::filesystem::
   return pid;
 }
 
+// What WaitForProgram gives for a child that outlived its time: it was killed.
+constexpr int kProgramTimedOut = -2;
+
 // The child's exit code, or 128 plus the signal that ended it; -1 for no child.
-inline int WaitForProgram(pid_t pid) {
+// A child still running after `timeout` is killed (kProgramTimedOut), so a
+// program that hangs fails its test instead of holding the suite.
+inline int WaitForProgram(pid_t pid,
+                          std::chrono::milliseconds timeout = std::chrono::minutes(5)) {
   if (pid < 0) return -1;
+  const auto give_up = std::chrono::steady_clock::now() + timeout;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  while (true) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() > give_up) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return kProgramTimedOut;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -58,12 +77,13 @@ struct ProgramRun {
 // Runs `argv` as StartProgram does and waits for it, its output captured.
 inline ProgramRun RunProgram(const std::vector<std::string>& argv,
                              const std::filesystem::path& folder = {},
-                             const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                             const std::vector<std::pair<std::string, std::string>>& env = {},
+                             std::chrono::milliseconds timeout = std::chrono::minutes(5)) {
   const TempFolder capture("tolvenek-capture");
   const std::filesystem::path out = capture / "out";
   const std::filesystem::path err = capture / "err";
   ProgramRun run;
-  run.exit_code = WaitForProgram(StartProgram(argv, folder, out, err, env));
+  run.exit_code = WaitForProgram(StartProgram(argv, folder, out, err, env), timeout);
   run.out = ReadBytes(out);
   run.err = ReadBytes(err);
   return run;
