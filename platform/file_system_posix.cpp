@@ -16,6 +16,7 @@
 
 #include "base/letter_case.h"
 #include "platform/file_system.h"
+#include "platform/mapped_file_posix.h"
 #include "platform/wine_prefix.h"
 
 namespace tolvenek {
@@ -180,6 +181,9 @@ class PosixReadableFile : public ReadableFile {
       *got += size_t(n);
     }
     return FsError::kOk;
+  }
+  std::unique_ptr<HeldBytes> MapWhole(bool touch_all) override {
+    return MapFileBytes(fd_, size_, touch_all);
   }
 
  private:
