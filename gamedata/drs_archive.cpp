@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tolvenek {
 
@@ -88,24 +91,13 @@ class IdScan {
   // (a multiple of 4) in the archive.
   void Scan(const char* bytes, size_t count, uint64_t base) {
     // Most words lie outside the ids' range and are passed over in blocks.
-    constexpr size_t kBlock = 16;
     const size_t words = count / 4;
-    for (size_t block = 0; block < words && unmet_ > 0; block += kBlock) {
-      const size_t end = std::min(words, block + kBlock);
-      bool near = false;
-      for (size_t w = block; w < end; ++w)
-        near |= LoadLittleEndian32(bytes + 4 * w) - low_ <= span_;
-      if (!near) continue;
-      for (size_t w = block; w < end && unmet_ > 0; ++w) {
-        const uint32_t word = LoadLittleEndian32(bytes + 4 * w);
-        const auto at = std::lower_bound(wanted_.begin(), wanted_.end(), word);
-        if (at == wanted_.end() || *at != word) continue;
-        DrsScan& scan = met_[size_t(at - wanted_.begin())];
-        if (scan.result == DrsLookup::kFound) continue;
-        scan = {DrsLookup::kFound, base + 4 * w};
-        --unmet_;
-      }
+    const size_t blocks = words / kBlock;
+    for (size_t block = NextNearBlock(bytes, 0, blocks); block < blocks && unmet_ > 0;
+         block = NextNearBlock(bytes, block + 1, blocks)) {
+      Match(bytes, base, block * kBlock, (block + 1) * kBlock);
     }
+    Match(bytes, base, blocks * kBlock, words);
   }
 
   // The scan could not read on: every id not met yet is lost to it.
@@ -125,6 +117,52 @@ class IdScan {
   }
 
  private:
+  static constexpr size_t kBlock = 16;  // words
+
+  // The first block of kBlock words, from `block` on and before `blocks`,
+  // that holds a word in the ids' range; `blocks` when there is none.
+  size_t NextNearBlock(const char* bytes, size_t block, size_t blocks) const {
+#if defined(__SSE2__)
+    // Unsigned "word - low > span", as a signed compare with the top bit flipped.
+    const __m128i low = _mm_set1_epi32(int(low_));
+    const __m128i flip = _mm_set1_epi32(int(0x80000000u));
+    const __m128i span = _mm_xor_si128(_mm_set1_epi32(int(span_)), flip);
+    const auto far = [&](const char* at) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_cmpgt_epi32(_mm_xor_si128(_mm_sub_epi32(four, low), flip), span);
+    };
+    for (; block < blocks; ++block) {
+      const char* at = bytes + 4 * kBlock * block;
+      const __m128i all = _mm_and_si128(_mm_and_si128(far(at), far(at + 16)),
+                                        _mm_and_si128(far(at + 32), far(at + 48)));
+      if (_mm_movemask_epi8(all) != 0xFFFF) return block;
+    }
+#else
+    for (; block < blocks; ++block) {
+      bool near = false;
+      for (size_t w = 0; w < kBlock; ++w) {
+        near |= LoadLittleEndian32(bytes + 4 * (kBlock * block + w)) - low_ <= span_;
+      }
+      if (near) return block;
+    }
+#endif
+    return blocks;
+  }
+
+  // Words `from` to `to`, one by one.
+  void Match(const char* bytes, uint64_t base, size_t from, size_t to) {
+    for (size_t w = from; w < to && unmet_ > 0; ++w) {
+      const uint32_t word = LoadLittleEndian32(bytes + 4 * w);
+      if (word - low_ > span_) continue;
+      const auto at = std::lower_bound(wanted_.begin(), wanted_.end(), word);
+      if (at == wanted_.end() || *at != word) continue;
+      DrsScan& scan = met_[size_t(at - wanted_.begin())];
+      if (scan.result == DrsLookup::kFound) continue;
+      scan = {DrsLookup::kFound, base + 4 * w};
+      --unmet_;
+    }
+  }
+
   std::vector<ResourceId> wanted_;
   std::vector<DrsScan> met_;
   size_t unmet_ = 0;

@@ -79,7 +79,10 @@ class ReadBytes : public HeldBytes {
 
 std::unique_ptr<HeldBytes> HoldWhole(ReadableFile& file, FsError* error) {
   const uint64_t size = file.Size();
-  if (size > 0) {
+  // Small files are cheaper to read than to map (and a mapping takes whole
+  // pages of memory).
+  constexpr uint64_t kMapFrom = 256 * 1024;
+  if (size >= kMapFrom) {
     if (std::unique_ptr<HeldBytes> mapped = file.MapWhole(/*touch_all=*/true)) return mapped;
   }
   if (size > SIZE_MAX) {
