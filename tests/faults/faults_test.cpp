@@ -680,7 +680,7 @@ const FaultCase kCases[] = {
      .message = "Cannot read random\\mine.rms whole"},
     {.name = "CustomScriptShrinksWhileMapped",
      // Its pages past the new end read as zeros instead of ending the program.
-     .setup = WithScript("mine.rms", "<PLAYER_SETUP>\r\n" + std::string(64 * 1024, 'x')),
+     .setup = WithScript("mine.rms", "<PLAYER_SETUP>\r\n" + std::string(300 * 1024, 'x')),
      .inject =
          [](FaultyFileSystem::Faults& f) {
            f.shrink_when_mapped = "mine.rms";
@@ -691,7 +691,7 @@ const FaultCase kCases[] = {
      // Whole again, so that only the target's fate is compared.
      .after =
          [](const GameFolder& g) {
-           g.Script("mine.rms", "<PLAYER_SETUP>\r\n" + std::string(64 * 1024, 'x'));
+           g.Script("mine.rms", "<PLAYER_SETUP>\r\n" + std::string(300 * 1024, 'x'));
          }},
     {.name = "ArchiveShrinksWhileMapped",
      .inject =
