@@ -79,9 +79,9 @@ class ReadBytes : public HeldBytes {
 
 std::unique_ptr<HeldBytes> HoldWhole(ReadableFile& file, FsError* error) {
   const uint64_t size = file.Size();
-  // Small files are cheaper to read than to map (and a mapping takes whole
-  // pages of memory).
-  constexpr uint64_t kMapFrom = 256 * 1024;
+  // Mapped, the bytes are neither copied in nor zero-filled first; but a
+  // mapping takes whole pages, so files below two pages are read.
+  constexpr uint64_t kMapFrom = 8 * 1024;
   if (size >= kMapFrom) {
     if (std::unique_ptr<HeldBytes> mapped = file.MapWhole(/*touch_all=*/true)) return mapped;
   }

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -29,6 +31,10 @@ std::atomic<size_t> g_guarded_used{0};  // no taken entry at or past this index
 std::atomic<size_t> g_next_free{0};     // where the search for a free entry starts
 struct sigaction g_previous_bus;
 long g_page_size = 4096;
+// Each mapping keeps its file open, to ask its size at the end; past this
+// many at once, files are read instead, so opens elsewhere never run short.
+std::atomic<long> g_kept_files{0};
+long g_kept_files_limit = 0;
 
 void OnBusError(int /*number*/, siginfo_t* info, void* /*context*/) {
   const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
@@ -60,6 +66,19 @@ void OnBusError(int /*number*/, siginfo_t* info, void* /*context*/) {
 bool InstallHandler() {
   static const bool installed = [] {
     g_page_size = sysconf(_SC_PAGESIZE);
+    // Room for a pool of thousands of scripts: the soft limit of open files
+    // up to the hard one, and a reserve kept free for everything else.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+      const rlim_t wanted = files.rlim_max == RLIM_INFINITY ? 65536 : files.rlim_max;
+      if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+        rlimit raised = files;
+        raised.rlim_cur = std::min<rlim_t>(wanted, 65536);
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+      }
+      const rlim_t usable = files.rlim_cur == RLIM_INFINITY ? 65536 : files.rlim_cur;
+      g_kept_files_limit = usable > 512 ? long(usable) - 256 : long(usable) / 2;
+    }
     struct sigaction action {};
     action.sa_sigaction = OnBusError;
     action.sa_flags = SA_SIGINFO | SA_NODEFER;
@@ -91,6 +110,7 @@ class MappedBytes : public HeldBytes {
       : at_(at), size_(size), fd_(fd), range_(range) {}
   ~MappedBytes() override {
     close(fd_);
+    g_kept_files.fetch_sub(1);
     // Out of the table before the pages go, so the handler never mends
     // pages that another mapping may take next.
     range_->end.store(0, std::memory_order_release);
@@ -121,8 +141,10 @@ std::unique_ptr<HeldBytes> MapFileBytes(int fd, uint64_t size, bool touch_all) {
   if (size == 0 || size > SIZE_MAX / 2 || !InstallHandler()) return nullptr;
   GuardedRange* range = TakeRange();
   if (!range) return nullptr;
-  const int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  const int kept =
+      g_kept_files.fetch_add(1) < g_kept_files_limit ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
   if (kept < 0) {
+    g_kept_files.fetch_sub(1);
     range->taken.store(false, std::memory_order_release);
     return nullptr;
   }
@@ -134,6 +156,7 @@ std::unique_ptr<HeldBytes> MapFileBytes(int fd, uint64_t size, bool touch_all) {
   void* at = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | populate, fd, 0);
   if (at == MAP_FAILED) {
     close(kept);
+    g_kept_files.fetch_sub(1);
     range->taken.store(false, std::memory_order_release);
     return nullptr;
   }
