@@ -80,6 +80,9 @@ class CancellableFileSystem : public FileSystem {
   bool SetCurrentFolder(const std::string& path) override { return base_.SetCurrentFolder(path); }
   std::string CurrentFolder() override { return base_.CurrentFolder(); }
   std::string DisplayPath(const std::string& path) override { return base_.DisplayPath(path); }
+  std::optional<std::string> AnsiName(const std::string& name) override {
+    return base_.AnsiName(name);
+  }
   std::unique_ptr<FolderListingHold> HoldFolderListings() override {
     return base_.HoldFolderListings();
   }

@@ -306,6 +306,26 @@ void PrintRows(const std::vector<std::vector<std::string>>& rows, bool aligned) 
   }
 }
 
+// Names in the order of the dialog's sorted list, which sorts the names as
+// the dialog sees them (in the Windows code page); a name that code page
+// cannot hold sorts as it is.
+class DialogOrder {
+ public:
+  explicit DialogOrder(FileSystem& fs) : fs_(fs) {}
+  void Insert(std::string name) {
+    std::string ansi = fs_.AnsiName(name).value_or(name);
+    const size_t at = SortedInsertPosition(ansi_, ansi);
+    ansi_.insert(ansi_.begin() + at, std::move(ansi));
+    names_.insert(names_.begin() + at, std::move(name));
+  }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  FileSystem& fs_;
+  std::vector<std::string> names_;
+  std::vector<std::string> ansi_;
+};
+
 void PrintList(FileSystem& fs, const std::string& folder, const std::string& how) {
   const bool aligned = isatty(STDOUT_FILENO) == 1;
   std::cout << "Game folder: " << fs.DisplayPath(folder) << " (" << how << ")\n";
@@ -318,13 +338,11 @@ void PrintList(FileSystem& fs, const std::string& folder, const std::string& how
   PrintRows(rows, aligned);
   ScriptListing listing = ListCustomScripts(fs, folder);
   if (!listing.warning.empty()) std::cerr << "tolvenek-cli: " << listing.warning << "\n";
-  std::vector<std::string> sorted;
-  for (std::string& name : listing.names) {
-    InsertSorted(sorted, std::move(name));
-  }
+  DialogOrder sorted(fs);
+  for (std::string& name : listing.names) sorted.Insert(std::move(name));
   std::cout << "Custom scripts in " << fs.DisplayPath(JoinPath(folder, "random")) << ":\n";
   rows.clear();
-  for (const std::string& name : sorted) rows.push_back({name});
+  for (const std::string& name : sorted.names()) rows.push_back({name});
   PrintRows(rows, aligned);
 }
 
@@ -424,6 +442,7 @@ int Run(const std::vector<std::string>& args) {
   inputs.selection = request.selection;
   inputs.output_name = request.output;
   inputs.replace_any = request.force;
+  DialogOrder custom(fs);
   for (const std::string& name : request.custom) {
     FsError error = FsError::kOk;
     if (!CustomScriptExists(fs, folder, name, &error)) {
@@ -437,8 +456,9 @@ int Run(const std::vector<std::string>& args) {
       return kExitFailed;
     }
     // The same place the dialog's sorted list would give it.
-    InsertSorted(inputs.custom_names, name);
+    custom.Insert(name);
   }
+  inputs.custom_names = custom.names();
 
   const JobOutcome outcome = RunGenerationJob(fs, inputs);
   if (outcome.failed) {

@@ -86,8 +86,10 @@ std::string WriteFailure(FsError error) {
 // Steps after the target probe: the temporary pack, every map, the replace.
 // False with `status` set on the first failure; `*temp_made` tells whether the
 // temporary file made here still stands at its name.
-bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string& random_folder,
-                          const std::string& target, StatusRecord& status, bool* temp_made) {
+bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
+                          const std::vector<std::string>& header_names,
+                          const std::string& random_folder, const std::string& target,
+                          StatusRecord& status, bool* temp_made) {
   const size_t map_count = job.builtin.size() + job.custom_names.size();
   const std::vector<int> chances = SplitChances(static_cast<int>(map_count));
 
@@ -108,7 +110,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const std::string&
 
   std::vector<std::string_view> names;
   for (const BuiltinMap& map : job.builtin) names.push_back(map.label);
-  for (const std::string& name : job.custom_names) names.push_back(name);
+  for (const std::string& name : header_names) names.push_back(name);
   WritePackHeader(out, names);
   if (out.Flush() != FsError::kOk) return write_failed(out.error());
 
@@ -234,7 +236,9 @@ std::string CheckCustomName(std::string_view name) {
 bool IsPlayersOwnFile(FileSystem& fs, const std::string& target) {
   FsError error = FsError::kOk;
   std::unique_ptr<ReadableFile> file = fs.OpenForReading(target, &error);
-  if (!file) return error != FsError::kNotFound && error != FsError::kPathNotFound;
+  // A file that cannot be read might be anything; a folder, a FIFO or a
+  // missing file is no script of the player's (the build says what it is).
+  if (!file) return error == FsError::kAccessDenied || error == FsError::kIo;
   // An empty file holds nothing to lose (earlier versions could leave one).
   if (file->Size() == 0) return false;
   std::string start(kPackBannerStart.size(), '\0');
@@ -257,10 +261,19 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status) {
   if (std::string problem = CheckOutputName(job.output_name); !problem.empty()) {
     return SetStatus(status, problem);
   }
+  // The header names the scripts as the game and the dialog spell them.
+  std::vector<std::string> header_names;
   for (const std::string& name : job.custom_names) {
     if (std::string problem = CheckCustomName(name); !problem.empty()) {
       return SetStatus(status, problem);
     }
+    std::optional<std::string> ansi = fs.AnsiName(name);
+    if (!ansi) {
+      return SetStatus(status, "Script name random\\" + name +
+                                   " has a character the game cannot show (it reads "
+                                   "Windows-1252); rename the script");
+    }
+    header_names.push_back(std::move(*ansi));
   }
 
   // Nothing may be created outside the game folder, so a missing random folder
@@ -301,7 +314,8 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status) {
   bool temp_made = false;
   bool written = false;
   try {
-    written = WritePackThroughTemp(fs, job, random_folder, target, status, &temp_made);
+    written =
+        WritePackThroughTemp(fs, job, header_names, random_folder, target, status, &temp_made);
   } catch (const std::bad_alloc&) {
     SetStatus(status, kNotEnoughMemory);
   }

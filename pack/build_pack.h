@@ -52,8 +52,8 @@ std::string CheckOutputName(std::string_view name);
 // random folder, Tolvenek's own files, a name Windows cannot hold), or "".
 std::string CheckCustomName(std::string_view name);
 
-// True when a non-empty file stands at `target` that does not begin like a
-// pack of ours (or cannot be read to tell): the player's own script.
+// True when a non-empty regular file stands at `target` that does not begin
+// like a pack of ours (or cannot be read to tell): the player's own script.
 bool IsPlayersOwnFile(FileSystem& fs, const std::string& target);
 
 // The refusal for such a target when nobody allowed replacing it.

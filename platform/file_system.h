@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,6 +155,11 @@ class FileSystem {
 
   // `path` as the system itself spells it, for showing to the player.
   virtual std::string DisplayPath(const std::string& path) { return path; }
+
+  // A file name as the game and the dialog spell it, in the Windows ANSI code
+  // page (one byte a character), or nullopt when it has a character that code
+  // page cannot hold. Names on Windows are in that code page already.
+  virtual std::optional<std::string> AnsiName(const std::string& name) { return name; }
 };
 
 inline constexpr std::string_view kFolderLockName = "ZOQ_TMP_LOCK.tmp";

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/code_page.h"
 #include "base/letter_case.h"
 #include "platform/file_system.h"
 #include "platform/mapped_file_posix.h"
@@ -437,6 +438,10 @@ class PosixFileSystem : public FileSystem {
 
   std::string DisplayPath(const std::string& path) override { return NativePath(path); }
 
+  // File names here are UTF-8; the game reads the pack in Windows-1252.
+  std::optional<std::string> AnsiName(const std::string& name) override {
+    return Cp1252FromUtf8(name);
+  }
   std::unique_ptr<FolderListingHold> HoldFolderListings() override {
     return std::make_unique<PosixListingHold>();
   }

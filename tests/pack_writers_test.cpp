@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/code_page.h"
 #include "gamedata/catalogue.h"
 #include "pack/byte_sink.h"
 #include "pack/pack_header.h"
@@ -26,6 +27,29 @@ std::vector<std::string> ListLines(const std::vector<std::string_view>& names) {
     start = end + 2;
   }
   return lines;
+}
+
+// Names from a UTF-8 file system go into the header as the dialog writes them.
+TEST(Cp1252FromUtf8, OneByteACharacterOrNothing) {
+  struct Case {
+    std::string name, text;
+    std::optional<std::string> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII", "Crater Lakes.rms", "Crater Lakes.rms"},
+      {"Latin-1", "Krora\xC3\xAFna.rms", "Krora\xEFna.rms"},
+      {"the 0x80 row", "\xE2\x82\xAC \xC5\xB8 \xE2\x80\x9C", "\x80 \x9F \x93"},
+      {"an unassigned byte's control", "\xC2\x81", "\x81"},
+      {"a CJK character", "\xE6\x97\xA5.rms", std::nullopt},
+      {"a character beyond the plane", "\xF0\x9F\x97\xBA.rms", std::nullopt},
+      {"a C1 control cp1252 has no byte for", "\xC2\x80", std::nullopt},
+      {"not UTF-8: single-byte already", "Krora\xEFna.rms", "Krora\xEFna.rms"},
+      {"an overlong form is not UTF-8", "\xC0\xAF", "\xC0\xAF"},
+      {"a cut sequence is not UTF-8", "a\xC3", "a\xC3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp1252FromUtf8(c.text), c.bytes) << c.name;
+  }
 }
 
 TEST(WritePackHeader, OpensWithBannerNoticesAndAnEmptyLine) {

@@ -173,6 +173,36 @@ TEST(CliTest, CustomScriptsTakeTheSortedListOrderAndKeepDuplicates) {
                               Block(3, "\r\nB1\r\n") + Block(4, "")));
 }
 
+// Names as the dialog writes them: in Windows-1252, one byte and one column a
+// character, sorted as the dialog's list sorts those bytes; a name that code
+// page cannot hold is refused before anything is written.
+TEST(CliTest, NonAsciiNamesGoIntoTheHeaderInTheDialogsBytes) {
+  Scratch scratch;
+  MakeTinyGame(scratch.game());
+  for (const char* name : {"Krora\xC3\xAFna.rms", "\xC3\xA9t\xC3\xA9.rms", "\xE2\x82\xACuro.rms",
+                           "\xE6\x97\xA5.rms"}) {
+    WriteBytes(scratch.game() / "random" / name, "<PLAYER_SETUP>\r\n");
+  }
+  const ProgramRun run = RunCli(
+      scratch, {"--game-folder", scratch.game().string(), "--custom", "\xC3\xA9t\xC3\xA9.rms",
+                "--custom", "Krora\xC3\xAFna.rms", "--custom", "\xE2\x82\xACuro.rms"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  // 0x80 before 0xE9 (in UTF-8 the other way round); "Kroraïna.rms" letters first.
+  const std::string names = "Krora\xEFna.rms, \x80uro.rms, \xE9t\xE9.rms";
+  EXPECT_THAT(ReadBytes(scratch.game() / "random/sample.rms"),
+              HasSubstr("\r\n/* Maps included in this pack: " + names +
+                        std::string(72 - names.size(), ' ') + " */\r\n"));
+
+  const auto before = Snapshot(scratch.root());
+  const ProgramRun refused = RunCli(scratch, {"--game-folder", scratch.game().string(),
+                                              "--map=Desert", "--custom=\xE6\x97\xA5.rms"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err,
+            "tolvenek-cli: Script name random\\\xE6\x97\xA5.rms has a character the game "
+            "cannot show (it reads Windows-1252); rename the script\n");
+  EXPECT_EQ(Snapshot(scratch.root()), before);
+}
+
 struct FailureCase {
   std::string name;
   std::vector<std::string> args;  // after --game-folder

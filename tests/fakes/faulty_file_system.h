@@ -137,6 +137,9 @@ class FaultyFileSystem : public FileSystem {
 
   std::string CurrentFolder() override { return base_.CurrentFolder(); }
   std::string DisplayPath(const std::string& path) override { return base_.DisplayPath(path); }
+  std::optional<std::string> AnsiName(const std::string& name) override {
+    return base_.AnsiName(name);
+  }
 
   // Bytes that reached the wrapped files.
   uint64_t bytes_written() const { return bytes_written_; }

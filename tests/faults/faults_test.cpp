@@ -1193,6 +1193,10 @@ TEST(Concurrency, TwoRunsAtOnceNeverShareAFile) {
 // temporary file (under a limit of the address space, as a 32-bit program
 // meets it).
 TEST(Memory, RunningOutOfMemoryEndsTheRunWithWords) {
+#ifdef __SANITIZE_ADDRESS__
+  // AddressSanitizer's shadow memory alone is larger than any such limit.
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
   GameFolder game;
   std::vector<std::string> args = {TOLVENEK_CLI_PATH, "--game-folder=" + game.game.string()};
   std::string script = "<PLAYER_SETUP>\r\n";

@@ -223,6 +223,25 @@ drive generate find check 1001 check 1024 check 1043 set 1052 mixed.rms \
 same_file "$game/random/mixed.rms" "$cli_game/random/mixed.rms" \
   "generate: the pack is byte-identical to tolvenek-cli's for the same choices"
 
+# Names outside ASCII: the dialog writes them into the header in the Windows
+# code page, and so does tolvenek-cli from the UTF-8 names on disk.
+accented=("Krora$(printf '\xc3\xaf')na.rms" "Guerre des $(printf '\xc3\xa9')toiles.rms"
+          "Mos $(printf '\xe2\x82\xac')spa.rms")
+for name in "${accented[@]}"; do
+  cp "$game/random/$first_script" "$game/random/$name"
+  cp "$game/random/$first_script" "$cli_game/random/$name"
+done
+drive accents find set 1049 "${accented[0]}" click 1050 set 1049 "${accented[1]}" click 1050 \
+  set 1049 "${accented[2]}" click 1050 expect-no-box 300 set 1052 accents.rms \
+  generate expect-box Tolvenek "Script generated"
+"$cli" --game-folder "$cli_game" --map Desert --map Kashyyyk --map Forest \
+  --custom "$first_script" --custom "$typed" --custom "${accented[0]}" --custom "${accented[1]}" \
+  --custom "${accented[2]}" --output accents.rms >>"$log" 2>&1
+same_file "$game/random/accents.rms" "$cli_game/random/accents.rms" \
+  "accents: a pack with names outside ASCII is byte-identical to tolvenek-cli's"
+grep -q "Krora$(printf '\xef')na.rms" "$game/random/accents.rms"
+check $? "accents: the header names the script in the Windows code page (byte EF)"
+
 mkdir -p "$work/not-a-game/random"
 drive wrong-folder find set 1051 "$(winpath "$work/not-a-game")" generate \
   expect-box Error "Cannot open gamedata_x1.drs. Make sure game path is correct" \
@@ -258,6 +277,24 @@ expected_paths=$(printf 'path: %s\npath: %s\\' "$game_win" "$game_win")
 check $? "browse: each opening writes \"path: \" and the starting folder to standard output" \
   "it wrote: $(echo "$paths" | paste -sd'/')"
 
+# ---- case 4b: Generate over the player's own script asks first ----
+
+printf '/* my own map */\r\n<PLAYER_SETUP>\r\nrandom_placement\r\n' >"$work/mine.rms"
+cp "$work/mine.rms" "$game/random/mine.rms"
+cp "$work/mine.rms" "$cli_game/random/mine.rms"
+question='random\mine.rms already exists and is not a pack made by Tolvenek. Replace it?'
+start_dialog confirm
+drive confirm-no find check 1001 set 1052 mine.rms click 1 \
+  answer-box Tolvenek "$question" no expect-no-box 300 \
+  expect-enabled 1 1 expect-text 1 "Generate script"
+same_file "$game/random/mine.rms" "$work/mine.rms" "confirm-no: the player's script is unchanged"
+drive confirm-yes find click 1 answer-box Tolvenek "$question" yes \
+  expect-box Tolvenek "Script generated" click 2 wait-gone
+finish_dialog confirm
+"$cli" --game-folder "$cli_game" --map Desert --output mine.rms --force >>"$log" 2>&1
+same_file "$game/random/mine.rms" "$cli_game/random/mine.rms" \
+  "confirm-yes: the pack replaces the script, byte-identical to tolvenek-cli --force"
+
 # ---- cases 5 and 6: Add, Browse and Exit while a long job runs ----
 
 big=$work/big
@@ -284,19 +321,25 @@ for k in $(seq -w 0 59); do
   cli_big+=(--custom "big$k.rms")
 done
 
+# The dialog's pack NAME in the big folder against tolvenek-cli's for Desert
+# and every big script.
+same_as_cli_big() {  # same_as_cli_big NAME DESCRIPTION
+  mv "$big/random/$1" "$work/$1.dialog" 2>/dev/null
+  "$cli" --game-folder "$big" --map Desert "${cli_big[@]}" --output "$1" >>"$log" 2>&1
+  same_file "$work/$1.dialog" "$big/random/$1" "$2"
+}
+
 start_dialog busy
 drive busy-setup find set 1051 "$(winpath "$big")" browse-cancel "${add_big[@]}" check 1001 set 1052 long.rms
 drive busy find generate set 1049 "$first_script" click 1050 expect-running \
   set 1051 "$(winpath "$other")" browse-cancel expect-running \
   expect-box Tolvenek "Script generated" expect-text 1051 "$(winpath "$other")" click 2 wait-gone
 finish_dialog busy
-mv "$big/random/long.rms" "$work/long-dialog.rms" 2>/dev/null
-"$cli" --game-folder "$big" --map Desert "${cli_big[@]}" --output long.rms >>"$log" 2>&1
-same_file "$work/long-dialog.rms" "$big/random/long.rms" \
+same_as_cli_big long.rms \
   "busy: the pack is that of the inputs captured at the click, unchanged by Add and Browse"
 [ ! -e "$other/random/long.rms" ]
 check $? "busy: the pack is written where the job started, not in the folder browsed to"
-rm -f "$big/random/long.rms" "$work/long-dialog.rms"
+rm -f "$big/random/long.rms" "$work/long.rms.dialog"
 
 start_dialog exit-busy
 drive exit-busy-setup find set 1051 "$(winpath "$big")" browse-cancel "${add_big[@]}" check 1001 set 1052 long2.rms
@@ -304,15 +347,35 @@ drive exit-busy find generate click 2 wait-gone
 finish_dialog exit-busy
 "$cli" --game-folder "$cli_game" --list >/dev/null 2>&1  # (keeps the CLI warm)
 if [ -e "$big/random/long2.rms" ]; then
-  mv "$big/random/long2.rms" "$work/long2-dialog.rms"
-  "$cli" --game-folder "$big" --map Desert "${cli_big[@]}" --output long2.rms >>"$log" 2>&1
-  same_file "$work/long2-dialog.rms" "$big/random/long2.rms" \
-    "exit-busy: a pack left behind is whole (tolvenek-cli's bytes)"
+  same_as_cli_big long2.rms "exit-busy: a pack left behind is whole (tolvenek-cli's bytes)"
 else
   check 0 "exit-busy: no partial pack is left behind (none at all)"
 fi
 [ ! -e "$big/random/ZOQ_TMP_FILE.tmp" ]
 check $? "exit-busy: no temporary pack file is left behind"
+
+# ---- case 7: two dialogs, one random folder ----
+
+start_dialog first
+first_pid=$dialog_pid
+drive first-setup find set 1051 "$(winpath "$big")" browse-cancel "${add_big[@]}" check 1001 set 1052 long3.rms
+start_dialog second
+second_pid=$dialog_pid
+drive second-setup find-by-text 1052 sample.rms set 1051 "$(winpath "$big")" check 1024 set 1052 second.rms
+drive first-generate find-by-text 1052 long3.rms generate
+drive second-generate find-by-text 1052 second.rms click 1 \
+  expect-box Error "Another Tolvenek run is writing a pack into this random folder; try again when it has finished"
+drive first-done find-by-text 1052 long3.rms expect-box Tolvenek "Script generated" click 2 wait-gone
+dialog_pid=$first_pid
+finish_dialog first
+drive second-done find-by-text 1052 second.rms click 2 wait-gone
+dialog_pid=$second_pid
+finish_dialog second
+[ ! -e "$big/random/second.rms" ]
+check $? "two dialogs: the refused one wrote nothing"
+same_as_cli_big long3.rms "two dialogs: the other one's pack is exact (tolvenek-cli's bytes)"
+[ ! -e "$big/random/ZOQ_TMP_FILE.tmp" ]
+check $? "two dialogs: no temporary pack file is left behind"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
