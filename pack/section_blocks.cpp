@@ -1,5 +1,8 @@
 #include "pack/section_blocks.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "pack/random_block.h"
 
 namespace tolvenek {
@@ -25,7 +28,14 @@ void PutBlanked(ByteSink& out, std::string_view content, std::string_view includ
 
 void WriteConditionalBlock(ByteSink& out, size_t map_number, std::string_view content,
                            std::string_view blanked_include = {}) {
-  out.Put("\r\nif ZOQ_MAP" + std::to_string(map_number) + "\r\n");
+  // Formatted in place: a pack of thousands of maps writes eight per map.
+  static constexpr std::string_view kOpen = "\r\nif ZOQ_MAP";
+  char line[kOpen.size() + 24];
+  std::memcpy(line, kOpen.data(), kOpen.size());
+  char* end = std::to_chars(line + kOpen.size(), line + sizeof line - 2, map_number).ptr;
+  *end++ = '\r';
+  *end++ = '\n';
+  out.Put(std::string_view(line, size_t(end - line)));
   PutBlanked(out, content, blanked_include);
   out.Put("\r\nendif\r\n");
 }
