@@ -96,6 +96,9 @@ class CancellableFileSystem : public FileSystem {
       *got = 0;
       return cancelled_ ? FsError::kIo : file_->ReadAt(offset, count, out, got);
     }
+    std::unique_ptr<HeldBytes> MapWhole(bool touch_all) override {
+      return cancelled_ ? nullptr : file_->MapWhole(touch_all);
+    }
 
    private:
     std::unique_ptr<ReadableFile> file_;
