@@ -50,7 +50,7 @@ bool IsOwnFileName(std::string_view name) {
 
 // Reads a custom script whole. False with `status` set when it cannot.
 bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std::string& name,
-                      ByteBuffer* text, StatusRecord& status) {
+                      std::unique_ptr<HeldBytes>* text, StatusRecord& status) {
   const std::string shown = "random\\" + name;
   const std::string path = JoinPath(game_folder, shown);
   const auto fail = [&](const std::string& message, std::string_view why) {
@@ -71,15 +71,10 @@ bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std:
                     std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB",
                 "");
   }
-  if (!AllocateBuffer(static_cast<size_t>(size), text))
-    return fail(std::string(kNotEnoughMemory), "");
-  size_t got = 0;
-  if (size > 0) {
-    error = file->ReadAt(0, size_t(size), text->data.get(), &got);
-    if (error != FsError::kOk || got != size) {
-      return fail("Cannot read " + shown + " whole",
-                  error != FsError::kOk ? DescribeFsError(error) : "the file shrank");
-    }
+  *text = HoldWhole(*file, &error);  // std::bad_alloc ends the build
+  if (!*text) {
+    return fail("Cannot read " + shown + " whole",
+                error != FsError::kOk ? DescribeFsError(error) : "the file shrank");
   }
   return true;
 }
@@ -135,15 +130,15 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
     archive = &own_archive;
   }
   for (const BuiltinMap& builtin : job.builtin) {
-    std::optional<ByteBuffer> text = archive->Read(builtin.id, status);
+    std::optional<std::string_view> text = archive->Read(builtin.id, status);
     if (!text) {
       file->Close();
       return false;  // the archive has set the status
     }
-    maps.push_back(SplitOwnedScript(std::move(*text)));
+    maps.push_back(SplitMapScript(*text));
   }
   for (const std::string& name : job.custom_names) {
-    ByteBuffer text;
+    std::unique_ptr<HeldBytes> text;
     if (!ReadCustomScript(fs, job.game_folder, name, &text, status)) {
       file->Close();
       return false;
@@ -154,7 +149,27 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
   WriteRandomBlock(out, chances, maps);
   WriteSectionBlocks(out, maps, job.land_resources);
   // The last pieces go out before the scripts they point into are let go.
-  if (out.Flush() != FsError::kOk) return write_failed(out.error());
+  const FsError flushed = out.Flush();
+  // A mapped file that shrank meanwhile reads as zero bytes where it lost
+  // some: such a pack must not replace the target.
+  for (size_t j = 0; j < job.custom_names.size(); ++j) {
+    const std::unique_ptr<HeldBytes>& bytes = maps[job.builtin.size() + j].owned_text;
+    if (bytes && !bytes->Intact()) {
+      file->Close();
+      SetStatus(status, "Cannot read random\\" + job.custom_names[j] + " whole",
+                fs.DisplayPath(JoinPath(random_folder, job.custom_names[j])),
+                "the file shrank while it was read");
+      return false;
+    }
+  }
+  if (archive && !archive->Intact()) {
+    file->Close();
+    SetStatus(status, "Cannot read gamedata_x1.drs whole",
+              fs.DisplayPath(JoinPath(job.game_folder, kDrsArchivePath)),
+              "the file shrank while it was read");
+    return false;
+  }
+  if (flushed != FsError::kOk) return write_failed(flushed);
   maps.clear();
 
   // The target is replaced only by a complete pack that is on the disk.

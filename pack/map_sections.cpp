@@ -185,8 +185,8 @@ MapSections SplitMapScript(std::string_view text) {
   return map;
 }
 
-MapSections SplitOwnedScript(ByteBuffer text) {
-  MapSections map = SplitMapScript(text.view());
+MapSections SplitOwnedScript(std::unique_ptr<HeldBytes> text) {
+  MapSections map = SplitMapScript(text->bytes());
   map.owned_text = std::move(text);
   return map;
 }

@@ -3,11 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/byte_buffer.h"
+#include "platform/file_system.h"
 
 namespace tolvenek {
 
@@ -36,7 +37,7 @@ struct MapSections {
   std::array<std::optional<std::string_view>, kSectionCount> sections;
   // The script's bytes when the map owns them (SplitOwnedScript); the views
   // point into them, and a move keeps them where they are.
-  ByteBuffer owned_text;
+  std::unique_ptr<HeldBytes> owned_text;
 
   const std::optional<std::string_view>& Section(SectionKind kind) const {
     return sections[int(kind)];
@@ -60,7 +61,7 @@ MapSections SplitMapScript(std::string_view text);
 MapSections SplitMapScript(const std::string&& text) = delete;  // the views would dangle
 
 // As SplitMapScript, with the map owning the bytes.
-MapSections SplitOwnedScript(ByteBuffer text);
+MapSections SplitOwnedScript(std::unique_ptr<HeldBytes> text);
 
 // A present section's text after the '>' of its own tag.
 std::string_view SectionBody(std::string_view section);
