@@ -109,10 +109,12 @@ struct KnownFolder {
   std::unordered_map<std::string, std::string> by_lower;
 };
 
-// What a held job has learnt, on its own thread only, by folder as spelt.
+// What a held job has learnt, on its own thread only: the folders by their
+// resolved spelling, and by the text that named them.
 struct ListingCache {
   int holds = 0;
   std::unordered_map<std::string, KnownFolder> folders;
+  std::unordered_map<std::string, const KnownFolder*> by_text;
 };
 thread_local ListingCache t_listings;
 
@@ -120,7 +122,10 @@ class PosixListingHold : public FolderListingHold {
  public:
   PosixListingHold() { ++t_listings.holds; }
   ~PosixListingHold() override {
-    if (--t_listings.holds == 0) t_listings.folders.clear();
+    if (--t_listings.holds == 0) {
+      t_listings.by_text.clear();
+      t_listings.folders.clear();
+    }
   }
 };
 
@@ -142,8 +147,32 @@ KnownFolder& KnowFolder(const std::string& as_spelt, const std::string& resolved
   return t_listings.folders.emplace(as_spelt, std::move(folder)).first->second;
 }
 
+// `name` in `folder`, as the folder's listing knows it.
+std::string NativeName(const KnownFolder& folder, const std::string& name) {
+  std::string native = folder.native;
+  if (!folder.listed || folder.exact.contains(name)) {
+    AppendPart(&native, name);
+  } else {
+    // Not in the listing under any case: as spelt, perhaps made since.
+    const auto match = folder.by_lower.find(AsciiLowered(name));
+    AppendPart(&native, match == folder.by_lower.end() ? name : match->second);
+  }
+  return native;
+}
+
 // The POSIX path for one of ours.
 std::string NativePath(const std::string& path) {
+  // A held job names many files in few folders: once a folder's text is
+  // known, a name in it costs two lookups.
+  const size_t cut = path.find_last_of("\\/");
+  const bool held = t_listings.holds > 0 && cut != std::string::npos && cut + 1 < path.size() &&
+                    path.compare(cut + 1, std::string::npos, ".") != 0 &&
+                    path.compare(cut + 1, std::string::npos, "..") != 0;
+  if (held) {
+    const auto known = t_listings.by_text.find(path.substr(0, cut));
+    if (known != t_listings.by_text.end()) return NativeName(*known->second, path.substr(cut + 1));
+  }
+
   std::string rest = path;
   std::string resolved;
   if (rest.size() >= 3 && rest[1] == ':' && (rest[2] == '\\' || rest[2] == '/')) {
@@ -159,23 +188,16 @@ std::string NativePath(const std::string& path) {
   std::string as_spelt = resolved;
   for (const std::string_view part : parts) AppendPart(&as_spelt, part);
 
-  const std::string last(parts.back());
-  if (t_listings.holds > 0 && last != "." && last != "..") {
+  if (held && parts.back() == path.substr(cut + 1)) {
     // A held job lists each folder once and answers every later name in it
     // from that listing, without a look at the disk.
+    const std::string last(parts.back());
     parts.pop_back();
     std::string folder_as_spelt = resolved;
     for (const std::string_view part : parts) AppendPart(&folder_as_spelt, part);
     const KnownFolder& folder = KnowFolder(folder_as_spelt, resolved, parts);
-    std::string native = folder.native;
-    if (!folder.listed || folder.exact.contains(last)) {
-      AppendPart(&native, last);
-    } else {
-      // Not in the listing under any case: as spelt, perhaps made since.
-      const auto match = folder.by_lower.find(AsciiLowered(last));
-      AppendPart(&native, match == folder.by_lower.end() ? last : match->second);
-    }
-    return native;
+    t_listings.by_text.emplace(path.substr(0, cut), &folder);
+    return NativeName(folder, last);
   }
 
   // Most paths name every part as it is spelt on disk: one look settles them.
