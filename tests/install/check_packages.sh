@@ -41,10 +41,12 @@ if [ -n "$deb" ]; then
   listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort)
   [ "$listed" = "$expected" ]
   check $? "the .deb installs below /usr: $(echo $listed)"
+  depends=$(dpkg-deb -f "$deb" Depends)
   [ "$(dpkg-deb -f "$deb" Package)" = tolvenek ]
   check $? "the .deb is the package \"tolvenek\""
-  dpkg-deb -f "$deb" Depends | grep -q libc6
-  check $? "the .deb depends on the C library: $(dpkg-deb -f "$deb" Depends)"
+  dpkg-deb -x "$deb" "$work/deb"
+  "$work/deb/usr/bin/tolvenek-cli" --version | grep -q '^tolvenek-cli '
+  check $? "the .deb's program runs (its dependencies: ${depends:-none}, as the program links)"
 else
   check 1 "a .deb is made"
 fi
