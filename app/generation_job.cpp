@@ -8,7 +8,7 @@
 
 namespace tolvenek {
 
-JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs) {
+JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs, const StopFlag* stop) {
   StatusRecord status;
   try {
     const std::unique_ptr<FolderListingHold> hold = fs.HoldFolderListings();
@@ -18,7 +18,7 @@ JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs) {
     std::vector<ResourceId> ids = {kLandResourcesId};
     for (const BuiltinMap& map : job.builtin) ids.push_back(map.id);
     DrsArchive archive;
-    std::optional<ByteBuffer> land_resources;
+    std::optional<std::string_view> land_resources;
     if (archive.Open(fs, inputs.game_folder, ids, status)) {
       land_resources = archive.Read(kLandResourcesId, status);
     }
@@ -26,10 +26,10 @@ JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs) {
       job.game_folder = inputs.game_folder;
       job.custom_names = inputs.custom_names;
       job.output_name = inputs.output_name;
-      job.land_resources = std::string(land_resources->view());
+      job.land_resources = std::string(*land_resources);
       job.replace_any = inputs.replace_any;
       job.archive = &archive;
-      BuildPackScript(fs, job, status);
+      BuildPackScript(fs, job, status, stop);
     }
   } catch (const std::bad_alloc&) {
     // The builder has already removed its temporary file; before it runs,

@@ -1,7 +1,12 @@
 #include "gamedata/drs_archive.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tolvenek {
 
@@ -64,55 +69,142 @@ std::string Describe(DrsLookup result, ResourceId id) {
 
 }  // namespace
 
-std::vector<DrsScan> ScanDrsArchive(ReadableFile& archive, const std::vector<ResourceId>& ids) {
-  std::vector<DrsScan> results(ids.size());
-  if (ids.empty()) return results;
-  std::vector<ResourceId> wanted = ids;
-  std::sort(wanted.begin(), wanted.end());
-  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-  std::vector<DrsScan> met(wanted.size());
-  size_t unmet = wanted.size();
-  // Most words lie outside the ids' range and are passed over in blocks.
-  const uint32_t low = wanted.front();
-  const uint32_t span = wanted.back() - low;
+namespace {
 
+// The scan for many ids at once: the first 4-aligned word equal to each.
+class IdScan {
+ public:
+  explicit IdScan(const std::vector<ResourceId>& ids) : wanted_(ids) {
+    std::sort(wanted_.begin(), wanted_.end());
+    wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
+    met_.resize(wanted_.size());
+    unmet_ = wanted_.size();
+    if (!wanted_.empty()) {
+      low_ = wanted_.front();
+      span_ = wanted_.back() - low_;
+    }
+  }
+
+  bool done() const { return unmet_ == 0; }
+
+  // The whole words of the `count` bytes at `bytes`, which stand at `base`
+  // (a multiple of 4) in the archive.
+  void Scan(const char* bytes, size_t count, uint64_t base) {
+    // Most words lie outside the ids' range and are passed over in blocks.
+    const size_t words = count / 4;
+    const size_t blocks = words / kBlock;
+    for (size_t block = NextNearBlock(bytes, 0, blocks); block < blocks && unmet_ > 0;
+         block = NextNearBlock(bytes, block + 1, blocks)) {
+      Match(bytes, base, block * kBlock, (block + 1) * kBlock);
+    }
+    Match(bytes, base, blocks * kBlock, words);
+  }
+
+  // The scan could not read on: every id not met yet is lost to it.
+  void Fail() {
+    for (DrsScan& scan : met_) {
+      if (scan.result == DrsLookup::kMissing) scan.result = DrsLookup::kReadFailed;
+    }
+  }
+
+  std::vector<DrsScan> Results(const std::vector<ResourceId>& ids) const {
+    std::vector<DrsScan> results;
+    for (const ResourceId id : ids) {
+      results.push_back(
+          met_[size_t(std::lower_bound(wanted_.begin(), wanted_.end(), id) - wanted_.begin())]);
+    }
+    return results;
+  }
+
+ private:
+  static constexpr size_t kBlock = 16;  // words
+
+  // The first block of kBlock words, from `block` on and before `blocks`,
+  // that holds a word in the ids' range; `blocks` when there is none.
+  size_t NextNearBlock(const char* bytes, size_t block, size_t blocks) const {
+#if defined(__SSE2__)
+    // Unsigned "word - low > span", as a signed compare with the top bit flipped.
+    const __m128i low = _mm_set1_epi32(int(low_));
+    const __m128i flip = _mm_set1_epi32(int(0x80000000u));
+    const __m128i span = _mm_xor_si128(_mm_set1_epi32(int(span_)), flip);
+    const auto far = [&](const char* at) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_cmpgt_epi32(_mm_xor_si128(_mm_sub_epi32(four, low), flip), span);
+    };
+    for (; block < blocks; ++block) {
+      const char* at = bytes + 4 * kBlock * block;
+      const __m128i all = _mm_and_si128(_mm_and_si128(far(at), far(at + 16)),
+                                        _mm_and_si128(far(at + 32), far(at + 48)));
+      if (_mm_movemask_epi8(all) != 0xFFFF) return block;
+    }
+#else
+    for (; block < blocks; ++block) {
+      bool near = false;
+      for (size_t w = 0; w < kBlock; ++w) {
+        near |= LoadLittleEndian32(bytes + 4 * (kBlock * block + w)) - low_ <= span_;
+      }
+      if (near) return block;
+    }
+#endif
+    return blocks;
+  }
+
+  // Words `from` to `to`, one by one.
+  void Match(const char* bytes, uint64_t base, size_t from, size_t to) {
+    for (size_t w = from; w < to && unmet_ > 0; ++w) {
+      const uint32_t word = LoadLittleEndian32(bytes + 4 * w);
+      if (word - low_ > span_) continue;
+      const auto at = std::lower_bound(wanted_.begin(), wanted_.end(), word);
+      if (at == wanted_.end() || *at != word) continue;
+      DrsScan& scan = met_[size_t(at - wanted_.begin())];
+      if (scan.result == DrsLookup::kFound) continue;
+      scan = {DrsLookup::kFound, base + 4 * w};
+      --unmet_;
+    }
+  }
+
+  std::vector<ResourceId> wanted_;
+  std::vector<DrsScan> met_;
+  size_t unmet_ = 0;
+  uint32_t low_ = 0;
+  uint32_t span_ = 0;
+};
+
+// Mapped bytes seen as a file, for the few words read around a descriptor.
+class MappedView : public ReadableFile {
+ public:
+  explicit MappedView(std::string_view bytes) : bytes_(bytes) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  FsError ReadAt(uint64_t offset, size_t count, char* out, size_t* got) override {
+    *got = 0;
+    if (offset < bytes_.size()) {
+      *got = size_t(std::min<uint64_t>(count, bytes_.size() - offset));
+      std::memcpy(out, bytes_.data() + offset, *got);
+    }
+    return FsError::kOk;
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+}  // namespace
+
+std::vector<DrsScan> ScanDrsArchive(ReadableFile& archive, const std::vector<ResourceId>& ids) {
+  IdScan scan(ids);
   constexpr size_t kChunk = 64 * 1024;  // a multiple of 4, so words never straddle chunks
-  constexpr size_t kBlock = 16;
   const auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
   const uint64_t size = archive.Size();
-  for (uint64_t start = 0; start + 4 <= size && unmet > 0; start += kChunk) {
+  for (uint64_t start = 0; start + 4 <= size && !scan.done(); start += kChunk) {
     size_t got = 0;
     const size_t needed = size - start < kChunk ? static_cast<size_t>(size - start) : kChunk;
     if (archive.ReadAt(start, kChunk, chunk.get(), &got) != FsError::kOk || got < needed) {
-      for (DrsScan& scan : met) {
-        if (scan.result == DrsLookup::kMissing) scan.result = DrsLookup::kReadFailed;
-      }
+      scan.Fail();
       break;
     }
-    const size_t words = got / 4;
-    for (size_t block = 0; block < words && unmet > 0; block += kBlock) {
-      const size_t end = std::min(words, block + kBlock);
-      bool near = false;
-      for (size_t w = block; w < end; ++w) {
-        near |= LoadLittleEndian32(chunk.get() + 4 * w) - low <= span;
-      }
-      if (!near) continue;
-      for (size_t w = block; w < end; ++w) {
-        const uint32_t word = LoadLittleEndian32(chunk.get() + 4 * w);
-        const auto at = std::lower_bound(wanted.begin(), wanted.end(), word);
-        if (at == wanted.end() || *at != word) continue;
-        DrsScan& scan = met[size_t(at - wanted.begin())];
-        if (scan.result == DrsLookup::kFound) continue;
-        scan = {DrsLookup::kFound, start + 4 * w};
-        if (--unmet == 0) break;
-      }
-    }
+    scan.Scan(chunk.get(), got, start);
   }
-  for (size_t i = 0; i < ids.size(); ++i) {
-    results[i] =
-        met[size_t(std::lower_bound(wanted.begin(), wanted.end(), ids[i]) - wanted.begin())];
-  }
-  return results;
+  return scan.Results(ids);
 }
 
 DrsLookup FindDrsEntry(ReadableFile& archive, ResourceId id, std::string* data) {
@@ -148,38 +240,69 @@ bool DrsArchive::Open(FileSystem& fs, std::string_view game_folder,
     return false;
   }
   ids_ = ids;
-  scans_ = ScanDrsArchive(*file_, ids_);
+  // Mapped, the scan reads the archive where it lies and the entries are
+  // taken from the same pages: each byte is read once, whatever the layout.
+  if (file_->Size() > 0) mapped_ = file_->MapWhole(/*touch_all=*/false);
+  if (mapped_) {
+    file_ = std::make_unique<MappedView>(mapped_->bytes());
+    IdScan scan(ids);
+    const std::string_view bytes = mapped_->bytes();
+    constexpr size_t kStep = 1 << 20;  // so that the scan stops soon after the last id
+    for (size_t start = 0; start < bytes.size() && !scan.done(); start += kStep) {
+      scan.Scan(bytes.data() + start, std::min(kStep, bytes.size() - start), start);
+    }
+    // Shrunk under the scan: what it did not meet may stand in the lost part.
+    if (!mapped_->Intact()) scan.Fail();
+    scans_ = scan.Results(ids);
+  } else {
+    scans_ = ScanDrsArchive(*file_, ids_);
+  }
   return true;
 }
 
-std::optional<ByteBuffer> DrsArchive::Read(ResourceId id, StatusRecord& status) {
+std::optional<std::string_view> DrsArchive::Read(ResourceId id, StatusRecord& status) {
   const auto known = std::find(ids_.begin(), ids_.end(), id);
   DrsLookup result = DrsLookup::kMissing;
-  ByteBuffer data;
   if (file_ && known != ids_.end()) {
     const DrsScan& scan = scans_[size_t(known - ids_.begin())];
     uint64_t offset = 0, size = 0;
     result = scan.result;
     if (result == DrsLookup::kFound) result = LocateEntry(*file_, scan.where, &offset, &size);
+    if (result == DrsLookup::kFound && mapped_) {
+      return mapped_->bytes().substr(size_t(offset), size_t(size));
+    }
+    ByteBuffer data;
     if (result == DrsLookup::kFound && !AllocateBuffer(static_cast<size_t>(size), &data)) {
       result = DrsLookup::kOutOfMemory;
     }
     if (result == DrsLookup::kFound) {
       result = ReadWhole(*file_, offset, data.size, data.data.get());
     }
+    if (result == DrsLookup::kFound) {
+      entries_.push_back(std::move(data));
+      return entries_.back().view();
+    }
   }
-  if (result == DrsLookup::kFound) return data;
   SetStatus(status, Describe(result, id), shown_path_);
   return std::nullopt;
 }
+
+bool DrsArchive::Intact() const { return !mapped_ || mapped_->Intact(); }
 
 std::optional<std::string> LookupDrsResource(FileSystem& fs, std::string_view game_folder,
                                              ResourceId id, StatusRecord& status) {
   DrsArchive archive;
   if (!archive.Open(fs, game_folder, {id}, status)) return std::nullopt;
-  std::optional<ByteBuffer> data = archive.Read(id, status);
+  const std::optional<std::string_view> data = archive.Read(id, status);
   if (!data) return std::nullopt;
-  return std::string(data->view());
+  std::string text(*data);
+  // A mapped archive that shrank meanwhile gave zero bytes for what it lost.
+  if (!archive.Intact()) {
+    SetStatus(status, "Cannot read resource " + std::to_string(id) + " from gamedata_x1.drs",
+              fs.DisplayPath(JoinPath(game_folder, kDrsArchivePath)));
+    return std::nullopt;
+  }
+  return text;
 }
 
 }  // namespace tolvenek

@@ -61,13 +61,20 @@ class DrsArchive {
   bool Open(FileSystem& fs, std::string_view game_folder, const std::vector<ResourceId>& ids,
             StatusRecord& status);
 
-  // Entry `id`, which must be one of the ids given to Open. On failure
-  // nothing, with `status` set to the message that names the id.
-  std::optional<ByteBuffer> Read(ResourceId id, StatusRecord& status);
+  // Entry `id`, which must be one of the ids given to Open; its bytes stay
+  // held by the archive for as long as it lives. On failure nothing, with
+  // `status` set to the message that names the id.
+  std::optional<std::string_view> Read(ResourceId id, StatusRecord& status);
+
+  // False when the archive was mapped and shrank while it was read, so that
+  // bytes read from it may be zeros (HeldBytes::Intact). Check after the last use.
+  bool Intact() const;
 
  private:
   std::unique_ptr<ReadableFile> file_;
-  std::string shown_path_;  // for messages
+  std::unique_ptr<HeldBytes> mapped_;  // the whole archive, where it could be mapped
+  std::vector<ByteBuffer> entries_;    // the entries read, where it could not
+  std::string shown_path_;             // for messages
   std::vector<ResourceId> ids_;
   std::vector<DrsScan> scans_;
 };

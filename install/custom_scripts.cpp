@@ -1,6 +1,8 @@
 #include "install/custom_scripts.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "base/letter_case.h"
 
@@ -21,14 +23,25 @@ constexpr std::string_view kPunctuationOrder = " !\"#$%&()*,./:;?@[\\]^_`{|}~+<=
 
 bool IsIgnoredAtFirst(char c) { return c == '-' || c == '\''; }
 
-int PrimaryWeight(char c) {
-  const auto byte = static_cast<unsigned char>(AsciiLower(c));
+constexpr int WeighByte(unsigned char original) {
+  const auto byte = static_cast<unsigned char>(AsciiLower(char(original)));
   if (const size_t at = kPunctuationOrder.find(char(byte)); at != std::string_view::npos) {
     return int(at);
   }
   if (byte >= '0' && byte <= '9') return 100 + (byte - '0');
   if (byte >= 'a' && byte <= 'z') return 200 + (byte - 'a');
   return 300 + byte;  // control characters and bytes above 127
+}
+
+// Looked up, since sorting thousands of names weighs every byte many times.
+int PrimaryWeight(char c) {
+  static constexpr auto kWeights = [] {
+    std::array<int16_t, 256> weights{};
+    for (int byte = 0; byte < 256; ++byte)
+      weights[size_t(byte)] = int16_t(WeighByte(uint8_t(byte)));
+    return weights;
+  }();
+  return kWeights[static_cast<unsigned char>(c)];
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ bool IsOwnFileName(std::string_view name) {
 
 // Reads a custom script whole. False with `status` set when it cannot.
 bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std::string& name,
-                      ByteBuffer* text, StatusRecord& status) {
+                      std::unique_ptr<HeldBytes>* text, StatusRecord& status) {
   const std::string shown = "random\\" + name;
   const std::string path = JoinPath(game_folder, shown);
   const auto fail = [&](const std::string& message, std::string_view why) {
@@ -71,15 +71,10 @@ bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std:
                     std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB",
                 "");
   }
-  if (!AllocateBuffer(static_cast<size_t>(size), text))
-    return fail(std::string(kNotEnoughMemory), "");
-  size_t got = 0;
-  if (size > 0) {
-    error = file->ReadAt(0, size_t(size), text->data.get(), &got);
-    if (error != FsError::kOk || got != size) {
-      return fail("Cannot read " + shown + " whole",
-                  error != FsError::kOk ? DescribeFsError(error) : "the file shrank");
-    }
+  *text = HoldWhole(*file, &error);  // std::bad_alloc ends the build
+  if (!*text) {
+    return fail("Cannot read " + shown + " whole",
+                error != FsError::kOk ? DescribeFsError(error) : "the file shrank");
   }
   return true;
 }
@@ -94,7 +89,7 @@ std::string WriteFailure(FsError error) {
 bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
                           const std::vector<std::string>& header_names,
                           const std::string& random_folder, const std::string& target,
-                          StatusRecord& status, bool* temp_made) {
+                          StatusRecord& status, bool* temp_made, const StopFlag* stop) {
   const size_t map_count = job.builtin.size() + job.custom_names.size();
   const std::vector<int> chances = SplitChances(static_cast<int>(map_count));
 
@@ -134,16 +129,24 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
     }
     archive = &own_archive;
   }
+  const auto stopped = [&] {
+    if (stop == nullptr || !stop->load()) return false;
+    file->Close();
+    SetStatus(status, kBuildStopped);
+    return true;
+  };
   for (const BuiltinMap& builtin : job.builtin) {
-    std::optional<ByteBuffer> text = archive->Read(builtin.id, status);
+    if (stopped()) return false;
+    std::optional<std::string_view> text = archive->Read(builtin.id, status);
     if (!text) {
       file->Close();
       return false;  // the archive has set the status
     }
-    maps.push_back(SplitOwnedScript(std::move(*text)));
+    maps.push_back(SplitMapScript(*text));
   }
   for (const std::string& name : job.custom_names) {
-    ByteBuffer text;
+    if (stopped()) return false;
+    std::unique_ptr<HeldBytes> text;
     if (!ReadCustomScript(fs, job.game_folder, name, &text, status)) {
       file->Close();
       return false;
@@ -154,7 +157,27 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
   WriteRandomBlock(out, chances, maps);
   WriteSectionBlocks(out, maps, job.land_resources);
   // The last pieces go out before the scripts they point into are let go.
-  if (out.Flush() != FsError::kOk) return write_failed(out.error());
+  const FsError flushed = out.Flush();
+  // A mapped file that shrank meanwhile reads as zero bytes where it lost
+  // some: such a pack must not replace the target.
+  for (size_t j = 0; j < job.custom_names.size(); ++j) {
+    const std::unique_ptr<HeldBytes>& bytes = maps[job.builtin.size() + j].owned_text;
+    if (bytes && !bytes->Intact()) {
+      file->Close();
+      SetStatus(status, "Cannot read random\\" + job.custom_names[j] + " whole",
+                fs.DisplayPath(JoinPath(random_folder, job.custom_names[j])),
+                "the file shrank while it was read");
+      return false;
+    }
+  }
+  if (archive && !archive->Intact()) {
+    file->Close();
+    SetStatus(status, "Cannot read gamedata_x1.drs whole",
+              fs.DisplayPath(JoinPath(job.game_folder, kDrsArchivePath)),
+              "the file shrank while it was read");
+    return false;
+  }
+  if (flushed != FsError::kOk) return write_failed(flushed);
   maps.clear();
 
   // The target is replaced only by a complete pack that is on the disk.
@@ -221,7 +244,9 @@ std::string CheckCustomName(std::string_view name) {
 bool IsPlayersOwnFile(FileSystem& fs, const std::string& target) {
   FsError error = FsError::kOk;
   std::unique_ptr<ReadableFile> file = fs.OpenForReading(target, &error);
-  if (!file) return error != FsError::kNotFound && error != FsError::kPathNotFound;
+  // A file that cannot be read might be anything; a folder, a FIFO or a
+  // missing file is no script of the player's (the build says what it is).
+  if (!file) return error == FsError::kAccessDenied || error == FsError::kIo;
   // An empty file holds nothing to lose (earlier versions could leave one).
   if (file->Size() == 0) return false;
   std::string start(kPackBannerStart.size(), '\0');
@@ -235,7 +260,8 @@ std::string NotAPackMessage(std::string_view output_name) {
          " is not a pack made by Tolvenek; choose another name, or pass --force to replace it";
 }
 
-void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status) {
+void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
+                     const StopFlag* stop) {
   const size_t map_count = job.builtin.size() + job.custom_names.size();
   if (map_count == 0) return SetStatus(status, "Select at least one map");
   if (job.output_name.size() > kMaxOutputNameLength) {
@@ -297,8 +323,8 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status) {
   bool temp_made = false;
   bool written = false;
   try {
-    written =
-        WritePackThroughTemp(fs, job, header_names, random_folder, target, status, &temp_made);
+    written = WritePackThroughTemp(fs, job, header_names, random_folder, target, status, &temp_made,
+                                   stop);
   } catch (const std::bad_alloc&) {
     SetStatus(status, kNotEnoughMemory);
   }

@@ -182,11 +182,17 @@ MapSections SplitMapScript(std::string_view text) {
   if (const char* setup = starts[int(SectionKind::kPlayerSetup)]) {
     map.preamble = std::string_view(begin, size_t(setup - begin));
   }
+  map.definitions_include = FindTextPosition(kMapDefinitionsInclude, map.preamble,
+                                             static_cast<int64_t>(map.preamble.size()));
+  if (const auto& objects = map.Section(SectionKind::kObjectsGeneration)) {
+    map.land_resources_include =
+        FindTextPosition(kLandResourcesInclude, *objects, static_cast<int64_t>(objects->size()));
+  }
   return map;
 }
 
-MapSections SplitOwnedScript(ByteBuffer text) {
-  MapSections map = SplitMapScript(text.view());
+MapSections SplitOwnedScript(std::unique_ptr<HeldBytes> text) {
+  MapSections map = SplitMapScript(text->bytes());
   map.owned_text = std::move(text);
   return map;
 }

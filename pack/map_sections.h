@@ -3,11 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/byte_buffer.h"
+#include "platform/file_system.h"
 
 namespace tolvenek {
 
@@ -23,6 +24,12 @@ enum class SectionKind {
 };
 constexpr int kSectionCount = 7;
 
+// The include lines the pack blanks: the definitions include in preambles,
+// the land-resources include in objects sections.
+inline constexpr std::string_view kLandResourcesInclude =
+    "#include_drs GBG_land_resources.inc 54103";
+inline constexpr std::string_view kMapDefinitionsInclude = "#include_drs random_map.def 54000";
+
 // "<PLAYER_SETUP>" and so on, matched byte for byte.
 std::string_view SectionTag(SectionKind kind);
 
@@ -36,7 +43,13 @@ struct MapSections {
   std::array<std::optional<std::string_view>, kSectionCount> sections;
   // The script's bytes when the map owns them (SplitOwnedScript); the views
   // point into them, and a move keeps them where they are.
-  ByteBuffer owned_text;
+  std::unique_ptr<HeldBytes> owned_text;
+  // Where the first kMapDefinitionsInclude stands in the preamble, and the
+  // first kLandResourcesInclude in the objects section (tag and all): as
+  // FindTextPosition finds them, 1-based, or -1. Found while the bytes are
+  // at hand, so the writers need not search them again.
+  int32_t definitions_include = -1;
+  int32_t land_resources_include = -1;
 
   const std::optional<std::string_view>& Section(SectionKind kind) const {
     return sections[int(kind)];
@@ -60,7 +73,7 @@ MapSections SplitMapScript(std::string_view text);
 MapSections SplitMapScript(const std::string&& text) = delete;  // the views would dangle
 
 // As SplitMapScript, with the map owning the bytes.
-MapSections SplitOwnedScript(ByteBuffer text);
+MapSections SplitOwnedScript(std::unique_ptr<HeldBytes> text);
 
 // A present section's text after the '>' of its own tag.
 std::string_view SectionBody(std::string_view section);

@@ -4,11 +4,7 @@
 
 namespace tolvenek {
 
-bool UsesLandResources(const MapSections& map) {
-  const auto& objects = map.Section(SectionKind::kObjectsGeneration);
-  return objects && FindTextPosition(kLandResourcesInclude, *objects,
-                                     static_cast<int64_t>(objects->size())) != -1;
-}
+bool UsesLandResources(const MapSections& map) { return map.land_resources_include != -1; }
 
 void WriteRandomBlock(ByteSink& out, const std::vector<int>& chances,
                       const std::vector<MapSections>& maps) {

@@ -9,10 +9,6 @@
 
 namespace tolvenek {
 
-inline constexpr std::string_view kLandResourcesInclude =
-    "#include_drs GBG_land_resources.inc 54103";
-inline constexpr std::string_view kMapDefinitionsInclude = "#include_drs random_map.def 54000";
-
 // True when the map's objects section, as cut, holds kLandResourcesInclude.
 bool UsesLandResources(const MapSections& map);
 

@@ -1,5 +1,11 @@
 #include "platform/file_system.h"
 
+#include <cstdint>
+#include <new>
+#include <utility>
+
+#include "base/byte_buffer.h"
+
 namespace tolvenek {
 
 std::string_view DescribeFsError(FsError error) {
@@ -56,6 +62,43 @@ bool StaysInsideFolder(std::string_view path) {
     if (part == "." || part == "..") return false;
   }
   return true;
+}
+
+namespace {
+
+class ReadBytes : public HeldBytes {
+ public:
+  explicit ReadBytes(ByteBuffer buffer) : buffer_(std::move(buffer)) {}
+  std::string_view bytes() const override { return buffer_.view(); }
+
+ private:
+  ByteBuffer buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<HeldBytes> HoldWhole(ReadableFile& file, FsError* error) {
+  const uint64_t size = file.Size();
+  // Mapped, the bytes are neither copied in nor zero-filled first; but a
+  // mapping takes whole pages, so files below two pages are read.
+  constexpr uint64_t kMapFrom = 8 * 1024;
+  if (size >= kMapFrom) {
+    if (std::unique_ptr<HeldBytes> mapped = file.MapWhole(/*touch_all=*/true)) return mapped;
+  }
+  if (size > SIZE_MAX) {
+    *error = FsError::kTooLarge;
+    return nullptr;
+  }
+  *error = FsError::kOk;
+  ByteBuffer buffer;
+  if (!AllocateBuffer(static_cast<size_t>(size), &buffer)) throw std::bad_alloc();
+  size_t got = 0;
+  if (size > 0) {
+    *error = file.ReadAt(0, buffer.size, buffer.data.get(), &got);
+    if (*error != FsError::kOk) return nullptr;
+    if (got != size) return nullptr;
+  }
+  return std::make_unique<ReadBytes>(std::move(buffer));
 }
 
 }  // namespace tolvenek

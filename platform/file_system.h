@@ -34,6 +34,17 @@ enum class FsError {
 // A short lower-case reason for messages: "disk full", "access denied", ...
 std::string_view DescribeFsError(FsError error);
 
+// A file's bytes held whole in memory, for as long as this lives.
+class HeldBytes {
+ public:
+  virtual ~HeldBytes() = default;
+  virtual std::string_view bytes() const = 0;
+  // False once the file was found to have shrunk under bytes that are mapped
+  // rather than read: the lost part reads as zero bytes, so the bytes must
+  // not be used. Check it after the last use.
+  virtual bool Intact() const { return true; }
+};
+
 class ReadableFile {
  public:
   virtual ~ReadableFile() = default;
@@ -41,6 +52,11 @@ class ReadableFile {
   // Reads up to `count` bytes at `offset` into `out`; `*got` receives the number
   // read, fewer only at the end of the file. kOk unless the read itself failed.
   virtual FsError ReadAt(uint64_t offset, size_t count, char* out, size_t* got) = 0;
+  // All Size() bytes mapped into memory, without copying them, where the
+  // system can do that safely (a file that shrinks while mapped must not end
+  // the program); null otherwise, and the caller reads instead. `touch_all`
+  // asks for every page at once, for bytes that will all be used.
+  virtual std::unique_ptr<HeldBytes> MapWhole(bool /*touch_all*/) { return nullptr; }
 };
 
 class WritableFile {
@@ -147,6 +163,12 @@ class FileSystem {
 };
 
 inline constexpr std::string_view kFolderLockName = "ZOQ_TMP_LOCK.tmp";
+
+// All of `file`'s bytes: mapped where it can be, else read into memory. Null
+// when they cannot be read whole: `*error` says why, or is kOk when the file
+// delivered fewer bytes than its size. Throws std::bad_alloc when memory runs
+// out.
+std::unique_ptr<HeldBytes> HoldWhole(ReadableFile& file, FsError* error);
 
 // `folder` and `name` joined with one '\' (none added when `folder` is empty or
 // already ends in a separator).

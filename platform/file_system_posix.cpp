@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/code_page.h"
 #include "base/letter_case.h"
 #include "platform/file_system.h"
+#include "platform/mapped_file_posix.h"
 #include "platform/wine_prefix.h"
 
 namespace tolvenek {
@@ -59,57 +61,19 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
   return i == a.size() && !b[i];
 }
 
-// What a held job has learnt about folders, on its own thread only: each
-// folder's listing (lower-cased name to the entry chosen for it) and where
-// the folders it named resolved to.
-struct ListingCache {
-  int holds = 0;
-  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings;
-  std::unordered_map<std::string, std::string> resolved_folders;
-};
-thread_local ListingCache t_listings;
-
-class PosixListingHold : public FolderListingHold {
- public:
-  PosixListingHold() { ++t_listings.holds; }
-  ~PosixListingHold() override {
-    if (--t_listings.holds == 0) {
-      t_listings.listings.clear();
-      t_listings.resolved_folders.clear();
-    }
-  }
-};
-
 // The entry of `folder` that matches `name` whatever its case (the smallest
 // one when several do, so the choice never depends on the listing order), or
 // `name` itself when none does.
 std::string MatchInFolder(const std::string& folder, const std::string& name) {
-  const bool held = t_listings.holds > 0;
-  if (held) {
-    const auto cached = t_listings.listings.find(folder);
-    if (cached != t_listings.listings.end()) {
-      const auto match = cached->second.find(AsciiLowered(name));
-      return match == cached->second.end() ? name : match->second;
-    }
-  }
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return name;
   std::string best;
-  std::unordered_map<std::string, std::string> listing;
   while (const dirent* entry = readdir(dir)) {
-    if (held) {
-      std::string& chosen = listing[AsciiLowered(entry->d_name)];
-      if (chosen.empty() || chosen > entry->d_name) chosen = entry->d_name;
-    } else if (SameIgnoringCase(name, entry->d_name) && (best.empty() || best > entry->d_name)) {
+    if (SameIgnoringCase(name, entry->d_name) && (best.empty() || best > entry->d_name)) {
       best = entry->d_name;
     }
   }
   closedir(dir);
-  if (held) {
-    const auto match = listing.find(AsciiLowered(name));
-    if (match != listing.end()) best = match->second;
-    t_listings.listings.emplace(folder, std::move(listing));
-  }
   return best.empty() ? name : best;
 }
 
@@ -118,8 +82,97 @@ void AppendPart(std::string* path, std::string_view part) {
   *path += part;
 }
 
+// `parts` resolved one by one below `resolved`: each as spelt when it exists
+// so, else as MatchInFolder finds it.
+std::string ResolveParts(std::string resolved, const std::vector<std::string_view>& parts) {
+  for (const std::string_view part_view : parts) {
+    const std::string part(part_view);
+    std::string candidate = resolved;
+    if (!candidate.empty() && candidate.back() != '/') candidate += '/';
+    if (part != "." && part != ".." && !Exists(candidate + part)) {
+      candidate += MatchInFolder(resolved, part);
+    } else {
+      candidate += part;
+    }
+    resolved = candidate;
+  }
+  return resolved;
+}
+
+// A folder as a held job knows it: where it resolved to, and its names as
+// listed once (each exact name, and for each lower-cased name the entry
+// MatchInFolder would choose).
+struct KnownFolder {
+  std::string native;
+  bool listed = false;
+  std::unordered_set<std::string> exact;
+  std::unordered_map<std::string, std::string> by_lower;
+};
+
+// What a held job has learnt, on its own thread only: the folders by their
+// resolved spelling, and by the text that named them.
+struct ListingCache {
+  int holds = 0;
+  std::unordered_map<std::string, KnownFolder> folders;
+  std::unordered_map<std::string, const KnownFolder*> by_text;
+};
+thread_local ListingCache t_listings;
+
+class PosixListingHold : public FolderListingHold {
+ public:
+  PosixListingHold() { ++t_listings.holds; }
+  ~PosixListingHold() override {
+    if (--t_listings.holds == 0) {
+      t_listings.by_text.clear();
+      t_listings.folders.clear();
+    }
+  }
+};
+
+KnownFolder& KnowFolder(const std::string& as_spelt, const std::string& resolved,
+                        const std::vector<std::string_view>& parts) {
+  const auto known = t_listings.folders.find(as_spelt);
+  if (known != t_listings.folders.end()) return known->second;
+  KnownFolder folder;
+  folder.native = parts.empty() || Exists(as_spelt) ? as_spelt : ResolveParts(resolved, parts);
+  if (DIR* dir = opendir(folder.native.empty() ? "." : folder.native.c_str())) {
+    folder.listed = true;
+    while (const dirent* entry = readdir(dir)) {
+      folder.exact.insert(entry->d_name);
+      std::string& chosen = folder.by_lower[AsciiLowered(entry->d_name)];
+      if (chosen.empty() || chosen > entry->d_name) chosen = entry->d_name;
+    }
+    closedir(dir);
+  }
+  return t_listings.folders.emplace(as_spelt, std::move(folder)).first->second;
+}
+
+// `name` in `folder`, as the folder's listing knows it.
+std::string NativeName(const KnownFolder& folder, const std::string& name) {
+  std::string native = folder.native;
+  if (!folder.listed || folder.exact.contains(name)) {
+    AppendPart(&native, name);
+  } else {
+    // Not in the listing under any case: as spelt, perhaps made since.
+    const auto match = folder.by_lower.find(AsciiLowered(name));
+    AppendPart(&native, match == folder.by_lower.end() ? name : match->second);
+  }
+  return native;
+}
+
 // The POSIX path for one of ours.
 std::string NativePath(const std::string& path) {
+  // A held job names many files in few folders: once a folder's text is
+  // known, a name in it costs two lookups.
+  const size_t cut = path.find_last_of("\\/");
+  const bool held = t_listings.holds > 0 && cut != std::string::npos && cut + 1 < path.size() &&
+                    path.compare(cut + 1, std::string::npos, ".") != 0 &&
+                    path.compare(cut + 1, std::string::npos, "..") != 0;
+  if (held) {
+    const auto known = t_listings.by_text.find(path.substr(0, cut));
+    if (known != t_listings.by_text.end()) return NativeName(*known->second, path.substr(cut + 1));
+  }
+
   std::string rest = path;
   std::string resolved;
   if (rest.size() >= 3 && rest[1] == ':' && (rest[2] == '\\' || rest[2] == '/')) {
@@ -130,40 +183,27 @@ std::string NativePath(const std::string& path) {
   } else if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) {
     resolved = "/";
   }
-  const std::vector<std::string_view> parts = PathParts(rest);
+  std::vector<std::string_view> parts = PathParts(rest);
   if (parts.empty()) return resolved.empty() ? "." : resolved;
-
-  // Most paths name every part as it is spelt on disk: one look settles them.
   std::string as_spelt = resolved;
   for (const std::string_view part : parts) AppendPart(&as_spelt, part);
-  if (Exists(as_spelt)) return as_spelt;
 
-  // Otherwise part by part; a held job resolves each folder only once.
-  const bool held = t_listings.holds > 0;
-  const std::string folder_as_spelt = as_spelt.substr(0, as_spelt.size() - parts.back().size());
-  size_t first = 0;
-  if (held) {
-    const auto cached = t_listings.resolved_folders.find(folder_as_spelt);
-    if (cached != t_listings.resolved_folders.end()) {
-      resolved = cached->second;
-      first = parts.size() - 1;
-    }
+  if (held && parts.back() == path.substr(cut + 1)) {
+    // A held job lists each folder once and answers every later name in it
+    // from that listing, without a look at the disk.
+    const std::string last(parts.back());
+    parts.pop_back();
+    std::string folder_as_spelt = resolved;
+    for (const std::string_view part : parts) AppendPart(&folder_as_spelt, part);
+    const KnownFolder& folder = KnowFolder(folder_as_spelt, resolved, parts);
+    t_listings.by_text.emplace(path.substr(0, cut), &folder);
+    return NativeName(folder, last);
   }
-  for (size_t i = first; i < parts.size(); ++i) {
-    if (held && i == parts.size() - 1 && first == 0) {
-      t_listings.resolved_folders.emplace(folder_as_spelt, resolved);
-    }
-    const std::string part(parts[i]);
-    std::string candidate = resolved;
-    if (!candidate.empty() && candidate.back() != '/') candidate += '/';
-    if (part != "." && part != ".." && !Exists(candidate + part)) {
-      candidate += MatchInFolder(resolved, part);
-    } else {
-      candidate += part;
-    }
-    resolved = candidate;
-  }
-  return resolved.empty() ? "." : resolved;
+
+  // Most paths name every part as it is spelt on disk: one look settles them.
+  if (Exists(as_spelt)) return as_spelt;
+  const std::string native = ResolveParts(resolved, parts);
+  return native.empty() ? "." : native;
 }
 
 class PosixReadableFile : public ReadableFile {
@@ -181,6 +221,9 @@ class PosixReadableFile : public ReadableFile {
       *got += size_t(n);
     }
     return FsError::kOk;
+  }
+  std::unique_ptr<HeldBytes> MapWhole(bool touch_all) override {
+    return MapFileBytes(fd_, size_, touch_all);
   }
 
  private:
@@ -438,6 +481,7 @@ class PosixFileSystem : public FileSystem {
 }  // namespace
 
 FileSystem& SystemFileSystem() {
+  // Holds no state; every job that uses it has been joined before exit.
   static PosixFileSystem file_system;
   return file_system;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/memory_file.h"
 #include "tests/support/drs_writer.h"
 #include "tests/support/little_endian.h"
@@ -112,6 +114,59 @@ TEST(FindDrsEntry, ScansAcrossTheSeamsOfItsReads) {
   const Lookup lookup = Find(straddling, kId);
   EXPECT_EQ(lookup.result, DrsLookup::kFound);
   EXPECT_EQ(lookup.data, "data");
+}
+
+// The first 4-aligned word equal to `id`, by the rule itself.
+DrsScan ReferenceScan(const std::string& archive, ResourceId id) {
+  for (size_t at = 0; at + 4 <= archive.size(); at += 4) {
+    if (WordAt(archive, at) == id) return {DrsLookup::kFound, at};
+  }
+  return {DrsLookup::kMissing, 0};
+}
+
+TEST(ScanDrsArchive, OneScanForManyIdsFindsWhatOneScanPerIdFinds) {
+  // Archives of words near the ids (so blocks are rarely passed over whole),
+  // ids standing several times, unaligned, across the 64 KiB seams and in
+  // either order, some ids absent; read from memory and mapped from disk.
+  std::mt19937 random(9);
+  const TempFolder game;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<ResourceId> ids;
+    for (int i = 0; i < 1 + int(random() % 47); ++i) ids.push_back(54000 + random() % 1200);
+    std::string archive;
+    const size_t words = 1 + random() % (round % 4 == 0 ? 70000 : 2000);
+    for (size_t w = 0; w < words; ++w) {
+      const uint32_t roll = random() % 100;
+      archive += roll < 2    ? Word(ids[random() % ids.size()])
+                 : roll < 30 ? Word(53900 + random() % 1500)
+                             : Word(random());
+    }
+    if (random() % 2) archive.insert(random() % archive.size(), Word(ids[0]));  // unaligned
+    archive.resize(archive.size() - random() % 4);
+
+    MemoryReadableFile file(archive);
+    const std::vector<DrsScan> scans = ScanDrsArchive(file, ids);
+    game.Write("data/gamedata_x1.drs", archive);
+    DrsArchive mapped;
+    StatusRecord status;
+    ASSERT_TRUE(mapped.Open(SystemFileSystem(), game.path(), ids, status));
+    ASSERT_EQ(scans.size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const DrsScan expected = ReferenceScan(archive, ids[i]);
+      EXPECT_EQ(scans[i].result, expected.result) << "round " << round << " id " << ids[i];
+      EXPECT_EQ(scans[i].where, expected.where) << "round " << round << " id " << ids[i];
+      // Mapped, the archive reads what one lookup per id reads.
+      std::string one;
+      const DrsLookup result = FindDrsEntry(file, ids[i], &one);
+      StatusRecord read_status;
+      const std::optional<std::string_view> read = mapped.Read(ids[i], read_status);
+      EXPECT_EQ(read.has_value(), result == DrsLookup::kFound) << "round " << round;
+      if (read) {
+        EXPECT_EQ(*read, one) << "round " << round;
+      }
+    }
+    EXPECT_TRUE(mapped.Intact());
+  }
 }
 
 TEST(LookupDrsResource, ReportsEachFailureWithItsMessage) {

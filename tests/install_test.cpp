@@ -34,6 +34,38 @@ TEST(PosixFileSystem, FindsGameFilesWhateverTheirCase) {
   EXPECT_TRUE(std::filesystem::exists(game / "Random/new.rms"));
 }
 
+TEST(PosixFileSystem, AHeldJobMatchesLetterCaseAsAnUnheldOneDoes) {
+  TempFolder game;
+  for (const char* name : {"Random/b.rms", "Random/B.rms", "Random/Mixed.Rms", "Random/exact.rms",
+                           "Random/EXACT.rms", "Random/sub/Deep.rms", "random/other.rms"}) {
+    game.Write(name, name);
+  }
+  FileSystem& fs = SystemFileSystem();
+  const std::vector<std::string> names = {
+      "random\\b.rms",     "random\\b.RMS",     "RANDOM\\mixed.rms",
+      "random\\exact.rms", "random\\Exact.rms", "random\\SUB\\deep.RMS",
+      "random\\other.rms", "random\\nope.rms",  "random\\..\\Random\\B.rms"};
+  std::vector<std::string> unheld;
+  for (const std::string& name : names)
+    unheld.push_back(fs.DisplayPath(JoinPath(game.path(), name)));
+  {
+    const std::unique_ptr<FolderListingHold> hold = fs.HoldFolderListings();
+    for (size_t i = 0; i < names.size(); ++i) {
+      // Twice: the second answer comes from what the first one listed.
+      EXPECT_EQ(fs.DisplayPath(JoinPath(game.path(), names[i])), unheld[i]) << names[i];
+      EXPECT_EQ(fs.DisplayPath(JoinPath(game.path(), names[i])), unheld[i]) << names[i];
+    }
+    // A file made under its own name while the hold lives is found as spelt.
+    game.Write("random/late.rms", "late");
+    FsError error = FsError::kOk;
+    EXPECT_NE(fs.OpenForReading(JoinPath(game.path(), "random\\late.rms"), &error), nullptr);
+  }
+  // Once the hold is let go, folders are read afresh.
+  game.Write("random/Later.rms", "later");
+  FsError error = FsError::kOk;
+  EXPECT_NE(fs.OpenForReading(JoinPath(game.path(), "random\\later.rms"), &error), nullptr);
+}
+
 TEST(PosixFileSystem, ProbeNeitherCreatesNorEmptiesAFile) {
   TempFolder folder;
   folder.Write("pack.rms", "old");

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +47,11 @@ class FaultyFileSystem : public FileSystem {
     // short_read_limit bytes; reads behind that return fewer bytes, no error.
     std::string short_read;
     uint64_t short_read_limit = 0;
+
+    // Files of this name are cut to shrink_to bytes on disk right after they
+    // are mapped, as if another program had shortened them meanwhile.
+    std::string shrink_when_mapped;
+    uint64_t shrink_to = 0;
   };
 
   explicit FaultyFileSystem(FileSystem& base) : base_(base) {}
@@ -64,6 +70,10 @@ class FaultyFileSystem : public FileSystem {
     std::unique_ptr<ReadableFile> file = base_.OpenForReading(path, error);
     if (file && Matches(path, faults.short_read)) {
       return std::make_unique<ShortFile>(std::move(file), faults.short_read_limit);
+    }
+    if (file && Matches(path, faults.shrink_when_mapped)) {
+      return std::make_unique<ShrinkingFile>(std::move(file), base_.DisplayPath(path),
+                                             faults.shrink_to);
     }
     return file;
   }
@@ -196,6 +206,26 @@ class FaultyFileSystem : public FileSystem {
    private:
     std::unique_ptr<ReadableFile> base_;
     uint64_t limit_;
+  };
+
+  class ShrinkingFile : public ReadableFile {
+   public:
+    ShrinkingFile(std::unique_ptr<ReadableFile> base, std::string native_path, uint64_t size)
+        : base_(std::move(base)), native_path_(std::move(native_path)), size_(size) {}
+    uint64_t Size() const override { return base_->Size(); }
+    FsError ReadAt(uint64_t offset, size_t count, char* out, size_t* got) override {
+      return base_->ReadAt(offset, count, out, got);
+    }
+    std::unique_ptr<HeldBytes> MapWhole(bool touch_all) override {
+      std::unique_ptr<HeldBytes> mapped = base_->MapWhole(touch_all);
+      std::filesystem::resize_file(native_path_, size_);
+      return mapped;
+    }
+
+   private:
+    std::unique_ptr<ReadableFile> base_;
+    std::string native_path_;
+    uint64_t size_;
   };
 
   FileSystem& base_;

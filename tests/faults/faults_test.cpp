@@ -678,6 +678,29 @@ const FaultCase kCases[] = {
          },
      .custom = {"mine.rms"},
      .message = "Cannot read random\\mine.rms whole"},
+    {.name = "CustomScriptShrinksWhileMapped",
+     // Its pages past the new end read as zeros instead of ending the program.
+     .setup = WithScript("mine.rms", "<PLAYER_SETUP>\r\n" + std::string(300 * 1024, 'x')),
+     .inject =
+         [](FaultyFileSystem::Faults& f) {
+           f.shrink_when_mapped = "mine.rms";
+           f.shrink_to = 5;
+         },
+     .custom = {"mine.rms"},
+     .message = "Cannot read random\\mine.rms whole",
+     // Whole again, so that only the target's fate is compared.
+     .after =
+         [](const GameFolder& g) {
+           g.Script("mine.rms", "<PLAYER_SETUP>\r\n" + std::string(300 * 1024, 'x'));
+         }},
+    {.name = "ArchiveShrinksWhileMapped",
+     .inject =
+         [](FaultyFileSystem::Faults& f) {
+           f.shrink_when_mapped = "gamedata_x1.drs";
+           f.shrink_to = 100;
+         },
+     .message = "Cannot read resource 54103 from gamedata_x1.drs",
+     .after = [](const GameFolder& g) { g.Archive(BuildDrsArchive(GameEntries())); }},
     {.name = "NoTargetYetAndAScriptFails",
      // The probe's empty file does not stay behind.
      .setup = [](GameFolder& g) { return fs::remove(g.random / "sample.rms"); },
@@ -1170,6 +1193,10 @@ TEST(Concurrency, TwoRunsAtOnceNeverShareAFile) {
 // temporary file (under a limit of the address space, as a 32-bit program
 // meets it).
 TEST(Memory, RunningOutOfMemoryEndsTheRunWithWords) {
+#ifdef __SANITIZE_ADDRESS__
+  // AddressSanitizer's shadow memory alone is larger than any such limit.
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
   GameFolder game;
   std::vector<std::string> args = {TOLVENEK_CLI_PATH, "--game-folder=" + game.game.string()};
   std::string script = "<PLAYER_SETUP>\r\n";

@@ -31,7 +31,10 @@ case $arch in
   win64) wine=/usr/lib/wine/wine64 wineserver=/usr/lib/wine/wineserver64 reg_view=(/reg:32) ;;
   *) echo "unknown Wine architecture $arch" >&2; exit 2 ;;
 esac
-for needed in "$exe" "$driver" "$cli" "$sample/data/gamedata_x1.drs" "$wine" "$wineserver"; do
+# Wine's own fonts (fonts-wine) give the dialog its real metrics and the
+# caption's close box its glyph.
+for needed in "$exe" "$driver" "$cli" "$sample/data/gamedata_x1.drs" "$wine" "$wineserver" \
+  /usr/share/wine/fonts/marlett.ttf; do
   [ -e "$needed" ] || { echo "missing: $needed" >&2; exit 2; }
 done
 for tool in Xvfb xwininfo import timeout; do
@@ -85,6 +88,11 @@ if ! timeout 300 "$wine" wineboot --init >>"$log" 2>&1; then
 fi
 timeout 60 "$wineserver" -w
 check 0 "a fresh $arch Wine prefix is made"
+# Debian's Wine 8 looks for its own fonts in a folder that does not exist
+# (".../share/wine\../fonts"), so they go where every Windows program finds
+# them: Tahoma for the dialog, Marlett for the caption's close box.
+cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+check $? "Wine's own fonts (fonts-wine) are in the prefix's Fonts folder"
 
 # The display: Xvfb picks a free number itself.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >>"$log" 2>&1 &
@@ -199,7 +207,6 @@ drive start find expect-controls 64 expect-text 1051 "$game_win" expect-text 105
   expect-entries 1049 "$chooser" expect-entries 1048 "" expect-focus 1 \
   expect-checked 1001 1047 0 expect-checked 1055 1055 0 \
   expect-enabled 1 1 expect-text 1 "Generate script" expect-no-box 300
-screenshot "$out/tolvenek-dialog.png"
 
 drive groups find \
   click 1047 expect-checked 1001 1023 1 expect-checked 1024 1046 0 expect-checked 1047 1047 1 \
@@ -277,6 +284,24 @@ expected_paths=$(printf 'path: %s\npath: %s\\' "$game_win" "$game_win")
 check $? "browse: each opening writes \"path: \" and the starting folder to standard output" \
   "it wrote: $(echo "$paths" | paste -sd'/')"
 
+# ---- case 4b: Generate over the player's own script asks first ----
+
+printf '/* my own map */\r\n<PLAYER_SETUP>\r\nrandom_placement\r\n' >"$work/mine.rms"
+cp "$work/mine.rms" "$game/random/mine.rms"
+cp "$work/mine.rms" "$cli_game/random/mine.rms"
+question='random\mine.rms already exists and is not a pack made by Tolvenek. Replace it?'
+start_dialog confirm
+drive confirm-no find check 1001 set 1052 mine.rms click 1 \
+  answer-box Tolvenek "$question" no expect-no-box 300 \
+  expect-enabled 1 1 expect-text 1 "Generate script"
+same_file "$game/random/mine.rms" "$work/mine.rms" "confirm-no: the player's script is unchanged"
+drive confirm-yes find click 1 answer-box Tolvenek "$question" yes \
+  expect-box Tolvenek "Script generated" click 2 wait-gone
+finish_dialog confirm
+"$cli" --game-folder "$cli_game" --map Desert --output mine.rms --force >>"$log" 2>&1
+same_file "$game/random/mine.rms" "$cli_game/random/mine.rms" \
+  "confirm-yes: the pack replaces the script, byte-identical to tolvenek-cli --force"
+
 # ---- cases 5 and 6: Add, Browse and Exit while a long job runs ----
 
 big=$work/big
@@ -303,19 +328,25 @@ for k in $(seq -w 0 59); do
   cli_big+=(--custom "big$k.rms")
 done
 
+# The dialog's pack NAME in the big folder against tolvenek-cli's for Desert
+# and every big script.
+same_as_cli_big() {  # same_as_cli_big NAME DESCRIPTION
+  mv "$big/random/$1" "$work/$1.dialog" 2>/dev/null
+  "$cli" --game-folder "$big" --map Desert "${cli_big[@]}" --output "$1" >>"$log" 2>&1
+  same_file "$work/$1.dialog" "$big/random/$1" "$2"
+}
+
 start_dialog busy
 drive busy-setup find set 1051 "$(winpath "$big")" browse-cancel "${add_big[@]}" check 1001 set 1052 long.rms
 drive busy find generate set 1049 "$first_script" click 1050 expect-running \
   set 1051 "$(winpath "$other")" browse-cancel expect-running \
   expect-box Tolvenek "Script generated" expect-text 1051 "$(winpath "$other")" click 2 wait-gone
 finish_dialog busy
-mv "$big/random/long.rms" "$work/long-dialog.rms" 2>/dev/null
-"$cli" --game-folder "$big" --map Desert "${cli_big[@]}" --output long.rms >>"$log" 2>&1
-same_file "$work/long-dialog.rms" "$big/random/long.rms" \
+same_as_cli_big long.rms \
   "busy: the pack is that of the inputs captured at the click, unchanged by Add and Browse"
 [ ! -e "$other/random/long.rms" ]
 check $? "busy: the pack is written where the job started, not in the folder browsed to"
-rm -f "$big/random/long.rms" "$work/long-dialog.rms"
+rm -f "$big/random/long.rms" "$work/long.rms.dialog"
 
 start_dialog exit-busy
 drive exit-busy-setup find set 1051 "$(winpath "$big")" browse-cancel "${add_big[@]}" check 1001 set 1052 long2.rms
@@ -323,15 +354,51 @@ drive exit-busy find generate click 2 wait-gone
 finish_dialog exit-busy
 "$cli" --game-folder "$cli_game" --list >/dev/null 2>&1  # (keeps the CLI warm)
 if [ -e "$big/random/long2.rms" ]; then
-  mv "$big/random/long2.rms" "$work/long2-dialog.rms"
-  "$cli" --game-folder "$big" --map Desert "${cli_big[@]}" --output long2.rms >>"$log" 2>&1
-  same_file "$work/long2-dialog.rms" "$big/random/long2.rms" \
-    "exit-busy: a pack left behind is whole (tolvenek-cli's bytes)"
+  same_as_cli_big long2.rms "exit-busy: a pack left behind is whole (tolvenek-cli's bytes)"
 else
   check 0 "exit-busy: no partial pack is left behind (none at all)"
 fi
 [ ! -e "$big/random/ZOQ_TMP_FILE.tmp" ]
 check $? "exit-busy: no temporary pack file is left behind"
+
+# ---- case 7: two dialogs, one random folder ----
+
+start_dialog first
+first_pid=$dialog_pid
+drive first-setup find set 1051 "$(winpath "$big")" browse-cancel "${add_big[@]}" check 1001 set 1052 long3.rms
+start_dialog second
+second_pid=$dialog_pid
+drive second-setup find-by-text 1052 sample.rms set 1051 "$(winpath "$big")" check 1024 set 1052 second.rms
+drive first-generate find-by-text 1052 long3.rms generate
+drive second-generate find-by-text 1052 second.rms click 1 \
+  expect-box Error "Another Tolvenek run is writing a pack into this random folder; try again when it has finished"
+drive first-done find-by-text 1052 long3.rms expect-box Tolvenek "Script generated" click 2 wait-gone
+dialog_pid=$first_pid
+finish_dialog first
+drive second-done find-by-text 1052 second.rms click 2 wait-gone
+dialog_pid=$second_pid
+finish_dialog second
+[ ! -e "$big/random/second.rms" ]
+check $? "two dialogs: the refused one wrote nothing"
+same_as_cli_big long3.rms "two dialogs: the other one's pack is exact (tolvenek-cli's bytes)"
+[ ! -e "$big/random/ZOQ_TMP_FILE.tmp" ]
+check $? "two dialogs: no temporary pack file is left behind"
+
+# ---- the picture for the README: the game where its installer puts it ----
+
+installed='C:\Program Files\LucasArts\Star Wars Galactic Battlegrounds\Game\'
+installed_unix="$WINEPREFIX/drive_c/Program Files/LucasArts/Star Wars Galactic Battlegrounds/Game"
+mkdir -p "$(dirname "$installed_unix")"
+cp -r "$sample" "$installed_unix"
+reg 'HKLM\Software\LucasArts Entertainment Company LLC\Star Wars Galactic Battlegrounds: Clone Campaigns\1.0' \
+  /v 'Game Path' /t REG_SZ /d "$installed" "${reg_view[@]}"
+start_dialog picture
+drive picture find expect-text 1051 "$installed" check 1001 check 1005 check 1006 check 1024 \
+  check 1029 check 1043 set 1049 "Crater Lakes.rms" click 1050 set 1049 "Frozen_Moon.rms" \
+  click 1050 set 1052 "my_pack.rms" expect-no-box 300
+screenshot "$out/tolvenek-dialog.png"
+drive picture-exit find click 2 wait-gone
+finish_dialog picture
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

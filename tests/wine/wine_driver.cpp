@@ -9,6 +9,8 @@
 //
 // Actions (ids are decimal control ids; lists are separated by '|'):
 //   find                       wait for the dialog "Tolvenek" (the first action)
+//   find-by-text ID TEXT       the same, of several dialogs the one whose control
+//                              ID reads TEXT
 //   expect-controls N          the dialog has N child controls
 //   expect-text ID TEXT        the control's text
 //   expect-text-prefix ID TEXT the control's text starts so
@@ -19,9 +21,11 @@
 //   expect-running             button 1 still disabled with "Generating..."
 //   set ID TEXT                WM_SETTEXT (the chooser's text for 1049)
 //   check ID                   ticks a box with BM_CLICK if unticked
-//   click ID                   BM_CLICK, posted (so a box it opens can't block us)
+//   click ID                   BM_CLICK, waited for unless it opens a box
 //   generate                   click 1 and watch it: disabled with "Generating..."
 //   expect-box CAPTION TEXT    wait for a message box, check it, press OK
+//   answer-box CAPTION TEXT yes|no   wait for a Yes/No box owned by the dialog,
+//                              check it (No the default button) and answer
 //   expect-no-box MS           no message box appears within MS milliseconds
 //   browse-cancel | browse-ok  click "Browse", wait for the folder browser, close it
 //   close                      WM_SYSCOMMAND SC_CLOSE (the close box)
@@ -124,6 +128,23 @@ BOOL CALLBACK FindBoxText(HWND child, LPARAM data) {
   return TRUE;
 }
 
+// The dialog "Tolvenek" whose control `id` reads `text`.
+struct DialogWithText {
+  int id;
+  std::string text;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindDialogWithText(HWND window, LPARAM data) {
+  auto* wanted = reinterpret_cast<DialogWithText*>(data);
+  if (ClassOf(window) == "#32770" && Text(window) == "Tolvenek" && IsWindowVisible(window) &&
+      Text(GetDlgItem(window, wanted->id)) == wanted->text) {
+    wanted->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL CALLBACK CountChild(HWND child, LPARAM data) {
   if (GetParent(child) == dialog) ++*reinterpret_cast<int*>(data);
   return TRUE;
@@ -151,6 +172,23 @@ bool CloseBox(HWND box) {
   return WaitFor([&] { return !IsWindow(box); }, 10000);
 }
 
+// Waits for a box of the dialog's process and checks its caption and text;
+// the box, or null when none came.
+HWND ExpectBox(const std::string& kind, const std::string& caption, const std::string& expected) {
+  HWND box = nullptr;
+  if (!WaitFor([&] { return (box = OtherTopWindow()) != nullptr; })) {
+    Report(false, "a " + kind + " \"" + expected + "\" appears", "none within the time");
+    return nullptr;
+  }
+  std::string text;
+  EnumChildWindows(box, FindBoxText, reinterpret_cast<LPARAM>(&text));
+  Report(Text(box) == caption, "the " + kind + "'s caption is \"" + caption + "\"",
+         "it is \"" + Text(box) + "\"");
+  Report(text == expected, "the " + kind + " says \"" + expected + "\"",
+         "it says \"" + text + "\"");
+  return box;
+}
+
 int Run(const std::vector<std::string>& args) {
   size_t i = 0;
   auto next = [&]() -> std::string {
@@ -171,6 +209,17 @@ int Run(const std::vector<std::string>& args) {
       });
       if (found) dialog_thread = GetWindowThreadProcessId(dialog, &dialog_process);
       Report(found, "the dialog \"Tolvenek\" appears");
+      if (!found) return failures;
+    } else if (action == "find-by-text") {
+      DialogWithText wanted{next_int(), next()};
+      const bool found = WaitFor([&] {
+        EnumWindows(FindDialogWithText, reinterpret_cast<LPARAM>(&wanted));
+        return wanted.found != nullptr;
+      });
+      dialog = wanted.found;
+      if (found) dialog_thread = GetWindowThreadProcessId(dialog, &dialog_process);
+      Report(found, "the dialog whose control " + std::to_string(wanted.id) + " reads \"" +
+                        wanted.text + "\" is there");
       if (!found) return failures;
     } else if (action == "expect-controls") {
       const int expected = next_int();
@@ -233,10 +282,12 @@ int Run(const std::vector<std::string>& args) {
       }
     } else if (action == "click") {
       const int id = next_int();
-      PostMessageA(Item(id), BM_CLICK, 0, 0);
-      // Let the dialog take it before the next action looks.
+      // Sent, not posted: a message sent next (a "set") would be handled
+      // before a posted click still in the queue. A click that opens a box
+      // does not return until the box closes: the wait then ends, and the
+      // click goes on in the dialog while the next action looks for the box.
       DWORD_PTR ignored = 0;
-      SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+      SendMessageTimeoutA(Item(id), BM_CLICK, 0, 0, SMTO_NORMAL, 1000, &ignored);
     } else if (action == "generate") {
       HWND button = Item(IDC_GENERATE);
       PostMessageA(button, BM_CLICK, 0, 0);
@@ -247,18 +298,8 @@ int Run(const std::vector<std::string>& args) {
                  Text(button) + "\"");
     } else if (action == "expect-box") {
       const std::string caption = next();
-      const std::string expected = next();
-      HWND box = nullptr;
-      const bool shown = WaitFor([&] { return (box = OtherTopWindow()) != nullptr; });
-      if (!shown) {
-        Report(false, "a box \"" + expected + "\" appears", "none within the time");
-        continue;
-      }
-      std::string text;
-      EnumChildWindows(box, FindBoxText, reinterpret_cast<LPARAM>(&text));
-      Report(Text(box) == caption, "the box's caption is \"" + caption + "\"",
-             "it is \"" + Text(box) + "\"");
-      Report(text == expected, "the box says \"" + expected + "\"", "it says \"" + text + "\"");
+      const HWND box = ExpectBox("box", caption, next());
+      if (!box) continue;
       if (caption != "Warning") {
         Report(GetWindow(box, GW_OWNER) == dialog, "the box is owned by the dialog");
         // While a report box is open, button 1 is armed again (Reporting).
@@ -271,6 +312,23 @@ int Run(const std::vector<std::string>& args) {
         Report(GetWindow(box, GW_OWNER) == nullptr, "the warning has no owner window");
       }
       Report(CloseBox(box), "the box closes with OK");
+    } else if (action == "answer-box") {
+      const std::string caption = next();
+      const std::string expected = next();
+      const bool yes = next() == "yes";
+      const HWND box = ExpectBox("question", caption, expected);
+      if (!box) continue;
+      Report(GetWindow(box, GW_OWNER) == dialog, "the question is owned by the dialog");
+      Report(GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO), "it has Yes and No");
+      const LONG no_style = GetWindowLongA(GetDlgItem(box, IDNO), GWL_STYLE);
+      Report((no_style & 0x0F) == BS_DEFPUSHBUTTON, "No is the default button");
+      const int answer = yes ? IDYES : IDNO;
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+      Report(WaitFor([&] { return !IsWindow(box); }, 10000),
+             std::string("the question closes with ") + (yes ? "Yes" : "No"));
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
     } else if (action == "expect-no-box") {
       const int milliseconds = next_int();
       HWND box = nullptr;

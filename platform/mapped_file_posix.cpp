@@ -1,0 +1,168 @@
+#include "platform/mapped_file_posix.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+
+namespace tolvenek {
+
+namespace {
+
+// The mappings that the SIGBUS handler may mend. A fixed table of atomics,
+// because a signal handler may neither lock nor allocate; it is searched
+// only when a SIGBUS arrives.
+struct GuardedRange {
+  std::atomic<bool> taken{false};
+  std::atomic<uintptr_t> begin{0};
+  std::atomic<uintptr_t> end{0};
+  std::atomic<bool> shrunk{false};
+};
+constexpr size_t kMaxGuarded = 1 << 16;
+GuardedRange g_guarded[kMaxGuarded];
+std::atomic<size_t> g_guarded_used{0};  // no taken entry at or past this index
+std::atomic<size_t> g_next_free{0};     // where the search for a free entry starts
+struct sigaction g_previous_bus;
+long g_page_size = 4096;
+// Each mapping keeps its file open, to ask its size at the end; past this
+// many at once, files are read instead, so opens elsewhere never run short.
+std::atomic<long> g_kept_files{0};
+long g_kept_files_limit = 0;
+
+void OnBusError(int /*number*/, siginfo_t* info, void* /*context*/) {
+  const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+  const size_t used = g_guarded_used.load(std::memory_order_acquire);
+  for (size_t i = 0; i < used; ++i) {
+    GuardedRange& range = g_guarded[i];
+    if (address < range.begin.load(std::memory_order_acquire) ||
+        address >= range.end.load(std::memory_order_acquire)) {
+      continue;
+    }
+    // The file shrank under this page: put zero bytes in its place, so the
+    // access that faulted can go on, and remember that bytes were lost.
+    void* page = reinterpret_cast<void*>(address & ~uintptr_t(g_page_size - 1));
+    if (mmap(page, size_t(g_page_size), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+             0) != MAP_FAILED) {
+      range.shrunk.store(true, std::memory_order_release);
+      return;
+    }
+  }
+  // Not ours: whatever handled SIGBUS before does, once the access faults
+  // again, or at once for a signal that was sent rather than caused.
+  sigaction(SIGBUS, &g_previous_bus, nullptr);
+  if (!(g_previous_bus.sa_flags & SA_SIGINFO) && g_previous_bus.sa_handler == SIG_IGN) {
+    signal(SIGBUS, SIG_DFL);  // ignoring it would fault forever
+  }
+  if (info->si_code <= 0) raise(SIGBUS);
+}
+
+bool InstallHandler() {
+  static const bool installed = [] {
+    g_page_size = sysconf(_SC_PAGESIZE);
+    // Room for a pool of thousands of scripts: the soft limit of open files
+    // up to the hard one, and a reserve kept free for everything else.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+      const rlim_t wanted = files.rlim_max == RLIM_INFINITY ? 65536 : files.rlim_max;
+      if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+        rlimit raised = files;
+        raised.rlim_cur = std::min<rlim_t>(wanted, 65536);
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+      }
+      const rlim_t usable = files.rlim_cur == RLIM_INFINITY ? 65536 : files.rlim_cur;
+      g_kept_files_limit = usable > 512 ? long(usable) - 256 : long(usable) / 2;
+    }
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGBUS, &action, &g_previous_bus) == 0;
+  }();
+  return installed;
+}
+
+GuardedRange* TakeRange() {
+  const size_t start = g_next_free.load(std::memory_order_relaxed);
+  for (size_t n = 0; n < kMaxGuarded; ++n) {
+    const size_t i = (start + n) % kMaxGuarded;
+    bool expected = false;
+    if (!g_guarded[i].taken.compare_exchange_strong(expected, true)) continue;
+    g_next_free.store(i + 1, std::memory_order_relaxed);
+    size_t used = g_guarded_used.load();
+    while (used < i + 1 && !g_guarded_used.compare_exchange_weak(used, i + 1)) {
+    }
+    g_guarded[i].shrunk.store(false);
+    return &g_guarded[i];
+  }
+  return nullptr;
+}
+
+class MappedBytes : public HeldBytes {
+ public:
+  MappedBytes(void* at, size_t size, int fd, GuardedRange* range)
+      : at_(at), size_(size), fd_(fd), range_(range) {}
+  ~MappedBytes() override {
+    close(fd_);
+    g_kept_files.fetch_sub(1);
+    // Out of the table before the pages go, so the handler never mends
+    // pages that another mapping may take next.
+    range_->end.store(0, std::memory_order_release);
+    range_->begin.store(0, std::memory_order_release);
+    range_->taken.store(false, std::memory_order_release);
+    munmap(at_, size_);
+  }
+  std::string_view bytes() const override { return {static_cast<const char*>(at_), size_}; }
+  // The pages of a shrunk file that were never touched read as zeros without
+  // any SIGBUS (the kernel also zeroes the rest of the last page), so the
+  // file's size is asked as well.
+  bool Intact() const override {
+    struct stat info;
+    return !range_->shrunk.load(std::memory_order_acquire) && fstat(fd_, &info) == 0 &&
+           uint64_t(info.st_size) >= size_;
+  }
+
+ private:
+  void* at_;
+  size_t size_;
+  int fd_;  // kept open to ask the file's size
+  GuardedRange* range_;
+};
+
+}  // namespace
+
+std::unique_ptr<HeldBytes> MapFileBytes(int fd, uint64_t size, bool touch_all) {
+  if (size == 0 || size > SIZE_MAX / 2 || !InstallHandler()) return nullptr;
+  GuardedRange* range = TakeRange();
+  if (!range) return nullptr;
+  const int kept =
+      g_kept_files.fetch_add(1) < g_kept_files_limit ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  if (kept < 0) {
+    g_kept_files.fetch_sub(1);
+    range->taken.store(false, std::memory_order_release);
+    return nullptr;
+  }
+#if defined(MAP_POPULATE)
+  const int populate = touch_all ? MAP_POPULATE : 0;
+#else
+  const int populate = 0;
+#endif
+  void* at = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | populate, fd, 0);
+  if (at == MAP_FAILED) {
+    close(kept);
+    g_kept_files.fetch_sub(1);
+    range->taken.store(false, std::memory_order_release);
+    return nullptr;
+  }
+  range->begin.store(reinterpret_cast<uintptr_t>(at), std::memory_order_release);
+  range->end.store(reinterpret_cast<uintptr_t>(at) + size_t(size), std::memory_order_release);
+  return std::make_unique<MappedBytes>(at, size_t(size), kept, range);
+}
+
+}  // namespace tolvenek

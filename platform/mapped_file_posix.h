@@ -1,0 +1,21 @@
+// Files mapped into memory so that their bytes go to the pack without being
+// copied first, made safe against files that shrink while mapped.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/file_system.h"
+
+namespace tolvenek {
+
+// Maps the first `size` bytes of the open file `fd` read-only (the mapping
+// outlives `fd`). Null when it cannot, and the caller reads instead.
+//
+// Touching a mapped page that lies past the end of a file that has shrunk
+// meanwhile raises SIGBUS. A handler installed with the first mapping turns
+// such a page of ours into zero bytes and marks its mapping as no longer
+// Intact(); a SIGBUS anywhere else gets the handler that was there before.
+std::unique_ptr<HeldBytes> MapFileBytes(int fd, uint64_t size, bool touch_all);
+
+}  // namespace tolvenek

@@ -1,0 +1,59 @@
+// Scripts and the archive are mapped rather than read; a file that another
+// program shortens meanwhile must cost the pack, never the program.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/file_system.h"
+#include "tests/support/temp_folder.h"
+
+namespace tolvenek {
+namespace {
+
+std::unique_ptr<HeldBytes> Map(const std::string& path) {
+  FsError error = FsError::kOk;
+  std::unique_ptr<ReadableFile> file = SystemFileSystem().OpenForReading(path, &error);
+  EXPECT_TRUE(file) << path;
+  return file ? file->MapWhole(/*touch_all=*/true) : nullptr;
+}
+
+TEST(MappedFile, AFileThatShrinksReadsAsZerosAndIsNoLongerIntact) {
+  const TempFolder folder;
+  const std::string bytes(3 * 4096 + 100, 'x');
+  folder.Write("shrinks.rms", bytes);
+  folder.Write("stays.rms", bytes);
+  const std::unique_ptr<HeldBytes> shrinks = Map(folder / "shrinks.rms");
+  const std::unique_ptr<HeldBytes> stays = Map(folder / "stays.rms");
+  ASSERT_TRUE(shrinks && stays);
+  std::filesystem::resize_file(folder / "shrinks.rms", 10);
+
+  // Every byte is touched; the pages past the new end would raise SIGBUS.
+  const std::string_view seen = shrinks->bytes();
+  ASSERT_EQ(seen.size(), bytes.size());
+  EXPECT_EQ(seen.substr(0, 10), bytes.substr(0, 10));
+  EXPECT_EQ(seen.find_first_not_of('\0', 10), std::string_view::npos);
+  EXPECT_FALSE(shrinks->Intact());
+
+  EXPECT_EQ(stays->bytes(), bytes);
+  EXPECT_TRUE(stays->Intact());
+}
+
+TEST(MappedFile, AnEmptyFileIsReadNotMapped) {
+  const TempFolder folder;
+  folder.Write("empty.rms", "");
+  EXPECT_EQ(Map(folder / "empty.rms"), nullptr);
+}
+
+TEST(MappedFileDeathTest, ASigbusThatIsNotOursStillEndsTheProgram) {
+  const TempFolder folder;
+  folder.Write("a.rms", "a");
+  const std::unique_ptr<HeldBytes> mapped = Map(folder / "a.rms");  // the handler is in place
+  ASSERT_TRUE(mapped);
+  EXPECT_EXIT(raise(SIGBUS), testing::KilledBySignal(SIGBUS), "");
+}
+
+}  // namespace
+}  // namespace tolvenek
