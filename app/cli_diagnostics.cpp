@@ -86,9 +86,9 @@ std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
     StatusRecord status;
     if (!archive.Open(fs, folder, ids, status)) return std::string(status.Text());
     for (const BuiltinMap& map : builtin) {
-      std::optional<ByteBuffer> text = archive.Read(map.id, status);
+      const std::optional<std::string_view> text = archive.Read(map.id, status);
       if (!text) return std::string(status.Text());
-      scripts->push_back(Analysed(shown + "#" + std::to_string(map.id), map.label, text->view()));
+      scripts->push_back(Analysed(shown + "#" + std::to_string(map.id), map.label, *text));
     }
   }
   for (const std::string& name : custom_names) {
