@@ -80,7 +80,7 @@ void MainDialog::Generate() {
   window.EnableItem(kGenerateButtonId, false);
   window.SetItemText(kGenerateButtonId, kGeneratingCaption);
   job_running_ = true;
-  if (!seams_.jobs.StartJob(std::move(inputs))) {
+  if (!seams_.jobs.Start(std::move(inputs))) {
     job_running_ = false;
     RearmGenerate();
     window.ShowMessage(kCannotStartJob, "Error", MessageIcon::kError, /*owned=*/true);
@@ -93,7 +93,7 @@ void MainDialog::RearmGenerate() {
 }
 
 void MainDialog::FinishJob(const JobOutcome& outcome) {
-  if (!job_running_) return;  // an abandoned job's late outcome
+  if (!job_running_) return;  // a cancelled job's late outcome
   job_running_ = false;
   RearmGenerate();
   if (outcome.failed) {
@@ -110,15 +110,13 @@ void MainDialog::CheckGroup(int all_box, int first, int last) {
 }
 
 void MainDialog::Close() {
-  FileSystem& fs = seams_.fs;
-  // A job still running wrote in its own folder, which "Browse" may have
-  // moved the current folder away from: abandoning it removes its own
-  // temporary file. (On Windows a file still open is deleted when the job or
-  // the process closes it.)
+  // First, so that the job writes nothing more in the folder cleaned below;
+  // it takes away its own files (the entry waits for it after the dialog).
   if (job_running_) {
-    seams_.jobs.AbandonJob();
-    job_running_ = false;  // abandoned: its outcome is not reported
+    seams_.jobs.Cancel();
+    job_running_ = false;  // cancelled: its outcome is not reported
   }
+  FileSystem& fs = seams_.fs;
   fs.SetCurrentFolder("Random");
   // A temporary file that no run is writing is a killed run's leftover. One
   // that another run (another dialog, tolvenek-cli) is writing is not ours.
