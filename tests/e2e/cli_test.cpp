@@ -188,8 +188,8 @@ TEST(CliTest, NonAsciiNamesGoIntoTheHeaderInTheDialogsBytes) {
       scratch, {"--game-folder", scratch.game().string(), "--custom", "\xC3\xA9t\xC3\xA9.rms",
                 "--custom", "Krora\xC3\xAFna.rms", "--custom", "\xE2\x82\xACuro.rms"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  // 0x80 before 0xE9 (in UTF-8 the other way round); "Kroraïna.rms" letters first.
-  const std::string names = "Krora\xEFna.rms, \x80uro.rms, \xE9t\xE9.rms";
+  // As the dialog's list sorts them: the symbol first, é as e, then K.
+  const std::string names = "\x80uro.rms, \xE9t\xE9.rms, Krora\xEFna.rms";
   EXPECT_THAT(ReadBytes(scratch.game() / "random/sample.rms"),
               HasSubstr("\r\n/* Maps included in this pack: " + names +
                         std::string(72 - names.size(), ' ') + " */\r\n"));

@@ -231,9 +231,12 @@ same_file "$game/random/mixed.rms" "$cli_game/random/mixed.rms" \
   "generate: the pack is byte-identical to tolvenek-cli's for the same choices"
 
 # Names outside ASCII: the dialog writes them into the header in the Windows
-# code page, and so does tolvenek-cli from the UTF-8 names on disk.
-accented=("Krora$(printf '\xc3\xaf')na.rms" "Guerre des $(printf '\xc3\xa9')toiles.rms"
-          "Mos $(printf '\xe2\x82\xac')spa.rms")
+# code page, and so does tolvenek-cli from the UTF-8 names on disk, in the
+# same order.
+# The list sorts them as Windows does: the euro sign among the symbols, before
+# every digit and letter; Ä as A, after "Archipelago"; ï as i.
+accented=("Krora$(printf '\xc3\xaf')na.rms" "$(printf '\xe2\x82\xac')uro.rms"
+          "$(printf '\xc3\x84')rger.rms")
 for name in "${accented[@]}"; do
   cp "$game/random/$first_script" "$game/random/$name"
   cp "$game/random/$first_script" "$cli_game/random/$name"
