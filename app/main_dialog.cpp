@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "install/custom_scripts.h"
-#include "install/folder_picker.h"
 #include "install/game_folder.h"
 #include "pack/build_pack.h"
 
@@ -12,7 +11,7 @@ namespace tolvenek {
 
 void MainDialog::Initialise() {
   game_folder_ = DetectGameFolder(seams_.fs, seams_.registry);
-  RefillScriptChooser(seams_.window, seams_.fs, game_folder_);
+  RefillScriptChooser();
   seams_.window.SetItemText(kGameFolderFieldId, game_folder_);
   seams_.window.SetItemText(kOutputNameFieldId, kDefaultOutputName);
 }
@@ -33,11 +32,10 @@ int MainDialog::Command(int id, int notification) {
       CheckGroup(id, kLocaleFirst, kLocaleLast);
       break;
     case kAddButtonId:
-      AddCustomScript(seams_.window, seams_.fs);
+      AddCustomScript();
       break;
     case kBrowseButtonId:
-      BrowseGameFolder(seams_.window, seams_.fs, seams_.browser, seams_.native_handle,
-                       &game_folder_);
+      BrowseGameFolder();
       break;
     default:
       break;  // a map box, or anything else: nothing to do
@@ -102,6 +100,37 @@ void MainDialog::FinishJob(const JobOutcome& outcome) {
     seams_.window.ShowMessage(kScriptGenerated, "Tolvenek", MessageIcon::kInformation,
                               /*owned=*/true);
   }
+}
+
+void MainDialog::RefillScriptChooser() {
+  DialogWindow& window = seams_.window;
+  for (int count = window.ListCount(kScriptChooserId); count > 0; --count) {
+    window.DeleteListString(kScriptChooserId, 0);
+  }
+  const ScriptListing listing = ListCustomScripts(seams_.fs, game_folder_);
+  if (!listing.warning.empty()) {
+    window.ShowMessage(listing.warning, "Warning", MessageIcon::kWarning, /*owned=*/false);
+  }
+  for (const std::string& name : listing.names) window.AddListString(kScriptChooserId, name);
+}
+
+void MainDialog::AddCustomScript() {
+  DialogWindow& window = seams_.window;
+  const std::string name = window.GetItemText(kScriptChooserId);
+  if (CustomScriptExists(seams_.fs, seams_.fs.CurrentFolder(), name)) {
+    window.AddListString(kCustomScriptListId, name);
+  } else {
+    window.ShowMessage(kFileNotFound, "Error", MessageIcon::kError, /*owned=*/true);
+  }
+}
+
+void MainDialog::BrowseGameFolder() {
+  DialogWindow& window = seams_.window;
+  game_folder_ = window.GetItemText(kGameFolderFieldId);
+  const std::string chosen = seams_.browser.PickFolder(game_folder_);
+  window.SetItemText(kGameFolderFieldId, chosen);
+  game_folder_ = chosen;
+  RefillScriptChooser();
 }
 
 void MainDialog::CheckGroup(int all_box, int first, int last) {

@@ -50,7 +50,6 @@ struct DialogSeams {
   GameRegistry& registry;
   FolderBrowser& browser;
   JobStarter& jobs;
-  void* native_handle = nullptr;  // owner of the folder browser
 };
 
 class MainDialog {
@@ -82,6 +81,19 @@ class MainDialog {
  private:
   void Generate();
   void CheckGroup(int all_box, int first, int last);
+  // Empties the chooser and fills it from ListCustomScripts of the Game
+  // folder, showing its warning in an unowned box with caption "Warning".
+  // The chooser's text is not touched.
+  void RefillScriptChooser();
+  // "Add": the chooser's text is added to the Custom script list when it
+  // names a file in the random folder below the current folder; otherwise
+  // "File not found" (caption "Error").
+  void AddCustomScript();
+  // "Browse": the Game folder becomes field 1051's text, the browser opens
+  // there, and its result (the chosen folder, or the same text after a
+  // cancel) goes to the field and the Game folder; the chooser is refilled
+  // from it. No probe runs: any folder is taken.
+  void BrowseGameFolder();
   void RearmGenerate();
 
   DialogSeams seams_;

@@ -236,24 +236,4 @@ void InsertSorted(std::vector<std::string>& list, std::string name) {
   list.insert(list.begin() + ptrdiff_t(at), std::move(name));
 }
 
-void RefillScriptChooser(DialogWindow& window, FileSystem& fs, std::string_view game_folder) {
-  for (int count = window.ListCount(kScriptChooserId); count > 0; --count) {
-    window.DeleteListString(kScriptChooserId, 0);
-  }
-  const ScriptListing listing = ListCustomScripts(fs, game_folder);
-  if (!listing.warning.empty()) {
-    window.ShowMessage(listing.warning, "Warning", MessageIcon::kWarning, /*owned=*/false);
-  }
-  for (const std::string& name : listing.names) window.AddListString(kScriptChooserId, name);
-}
-
-void AddCustomScript(DialogWindow& window, FileSystem& fs) {
-  const std::string name = window.GetItemText(kScriptChooserId);
-  if (CustomScriptExists(fs, fs.CurrentFolder(), name)) {
-    window.AddListString(kCustomScriptListId, name);
-  } else {
-    window.ShowMessage(kFileNotFound, "Error", MessageIcon::kError, /*owned=*/true);
-  }
-}
-
 }  // namespace tolvenek

@@ -10,10 +10,9 @@
 #include "app/main_dialog.h"
 #include "app/resource.h"
 #include "install/custom_scripts.h"
-#include "install/folder_picker.h"
 #include "platform/dialog_window.h"
 #include "platform/file_system.h"
-#include "platform/folder_browser.h"
+#include "platform/folder_browser_win32.h"
 #include "platform/registry.h"
 
 namespace tolvenek {
@@ -96,10 +95,11 @@ class Win32DialogWindow : public DialogWindow {
 struct DialogState {
   DialogState(HWND dialog, JobRunner& jobs)
       : window(dialog),
+        browser(dialog),
         jobs(jobs),
-        logic(DialogSeams{window, SystemFileSystem(), SystemRegistry(), SystemFolderBrowser(), jobs,
-                          dialog}) {}
+        logic(DialogSeams{window, SystemFileSystem(), SystemRegistry(), browser, jobs}) {}
   Win32DialogWindow window;
+  Win32FolderBrowser browser;
   JobRunner& jobs;
   MainDialog logic;
 };

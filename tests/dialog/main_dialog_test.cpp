@@ -33,8 +33,7 @@ class MainDialogTest : public ::testing::Test {
   FakeFolderBrowser browser;
   FakeJobStarter jobs;
   FakeDialogWindow window;
-  int owner_marker = 0;  // stands for the dialog's native handle
-  MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs, &owner_marker}};
+  MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs}};
 
   void StartWithGame(const std::vector<std::string>& scripts = {"b.rms", "a.rms"}) {
     MakeGameFolder(fs, kGame, scripts);
@@ -141,7 +140,7 @@ TEST(DetectionTest, OverTheCandidateTable) {
     FakeJobStarter jobs;
     jobs.must_not_be_called = true;
     FakeDialogWindow window;
-    MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs, nullptr}};
+    MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs}};
     EXPECT_EQ(DetectGameFolder(fs, registry), c.expected_folder);
     EXPECT_EQ(fs.CurrentFolder(), c.expected_current);
     EXPECT_EQ(fs.folder_changes, c.expected_tries);
@@ -163,7 +162,7 @@ TEST(DetectionTest, StartedInTheGameFolderWithNothingDetectedStillListsItsScript
   FakeFolderBrowser browser;
   FakeJobStarter jobs;
   FakeDialogWindow window;
-  MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs, nullptr}};
+  MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs}};
   dialog.Initialise();
   EXPECT_EQ(window.control(1051).text, "");
   EXPECT_EQ(window.entries(1049), std::vector<std::string>{"local.rms"});
@@ -221,7 +220,9 @@ TEST_F(MainDialogTest, OtherListingErrorsAreSilentAndKeepWhatWasFound) {
     MakeGameFolder(fs, kGame, {"b.rms", "a.rms", "c.rms"});
     fs.FailListing(std::string(kGame) + "\\random", error, 2);
     FakeDialogWindow window;
-    RefillScriptChooser(window, fs, kGame);
+    MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs}};
+    registry.game_path = kGame;
+    dialog.Initialise();
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.entries(1049), (std::vector<std::string>{"a.rms", "b.rms"}));
   }
@@ -608,7 +609,7 @@ TEST_F(MainDialogTest, ExitDuringAJobKeepsTargetsThatExistedOrAreWhole) {
   FakeRegistry registry2;
   registry2.game_path = kGame;
   FakeDialogWindow window2;
-  MainDialog dialog2{DialogSeams{window2, fs2, registry2, browser, jobs, nullptr}};
+  MainDialog dialog2{DialogSeams{window2, fs2, registry2, browser, jobs}};
   dialog2.Initialise();
   window2.control(1001).checked = true;
   dialog2.Command(1, 0);
@@ -697,8 +698,7 @@ TEST_F(MainDialogTest, BrowseCancelledKeepsTheFieldAndRefillsTheChooser) {
   window.control(1049).text = "typed";
   Click(1054);
   ASSERT_EQ(browser.calls.size(), 1u);
-  EXPECT_EQ(browser.calls[0].first, kGame);
-  EXPECT_EQ(browser.calls[0].second, &owner_marker);
+  EXPECT_EQ(browser.calls[0], kGame);
   EXPECT_EQ(window.control(1051).text, kGame);
   EXPECT_EQ(dialog.game_folder(), kGame);
   EXPECT_EQ(window.entries(1049), (std::vector<std::string>{"a.rms", "new.rms"}));
@@ -711,7 +711,7 @@ TEST_F(MainDialogTest, BrowseCancelledWithALongFieldKeepsItsFirst254Characters) 
   window.control(1051).text = std::string(300, 'x');
   Click(1054);
   ASSERT_EQ(browser.calls.size(), 1u);
-  EXPECT_EQ(browser.calls[0].first, std::string(254, 'x'));
+  EXPECT_EQ(browser.calls[0], std::string(254, 'x'));
   EXPECT_EQ(window.control(1051).text, std::string(254, 'x'));
   EXPECT_EQ(dialog.game_folder(), std::string(254, 'x'));
 }
@@ -722,7 +722,7 @@ TEST_F(MainDialogTest, BrowseToAnotherFolderReplacesFieldFolderAndChooser) {
   window.control(1051).text = "C:\\Typed";  // Browse starts from the field
   browser.choice = kOther;
   Click(1054);
-  EXPECT_EQ(browser.calls.at(0).first, "C:\\Typed");
+  EXPECT_EQ(browser.calls.at(0), "C:\\Typed");
   EXPECT_EQ(window.control(1051).text, kOther);
   EXPECT_EQ(dialog.game_folder(), kOther);
   EXPECT_EQ(window.entries(1049), (std::vector<std::string>{"other.rms", "z.rms"}));

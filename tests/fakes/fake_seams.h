@@ -30,12 +30,12 @@ class FakeRegistry : public GameRegistry {
 class FakeFolderBrowser : public FolderBrowser {
  public:
   bool must_not_be_called = false;
-  std::optional<std::string> choice;                 // nullopt: the player cancels
-  std::vector<std::pair<std::string, void*>> calls;  // start, owner
+  std::optional<std::string> choice;  // nullopt: the player cancels
+  std::vector<std::string> calls;     // where it opened
 
-  std::string PickFolder(const std::string& start, void* owner) override {
+  std::string PickFolder(const std::string& start) override {
     if (must_not_be_called) ADD_FAILURE() << "the folder browser was opened at " << start;
-    calls.push_back({start, owner});
+    calls.push_back(start);
     return choice ? *choice : start;
   }
 };
