@@ -1,11 +1,12 @@
-// The file system a job works through, so that "Exit" can abandon the job:
-// after Cancel() returns, no call that creates, writes over or moves a file
-// is running or will run (they fail with kIo), and the files the job had
-// created and still owned are gone. Reads, listings and removals still pass,
-// so the job winds down by its ordinary failure path.
+// The file system a job works through, so that a job can be stopped from the
+// UI thread: after Cancel() returns, no call that creates, writes over or
+// moves a file is running or will run, and no file is opened, read, listed or
+// locked any more (they fail with kIo). Removals still pass, so the job can
+// take away its own temporary file on its way out.
 //
-// Shared between the UI thread (Cancel) and the job's worker (everything
-// else); each forwarded call holds a lock that Cancel() also takes.
+// Thread safety: Cancel() and cancelled() may be called from any thread; every
+// other call comes from the job's thread. Each creating, writing or moving
+// call holds a lock that Cancel() also takes.
 #pragma once
 
 #include <atomic>
@@ -22,19 +23,22 @@ class CancellableFileSystem : public FileSystem {
  public:
   explicit CancellableFileSystem(FileSystem& base) : base_(base) {}
 
-  // Waits for a call in flight to end; afterwards creating calls fail. Then
-  // removes what the job created and has neither moved nor removed itself:
-  // the job's folder lock still keeps other runs away from those names.
+  // Waits for a creating, writing or moving call in flight to end; every call
+  // but RemoveFile and SyncFolder that starts after the flag is raised fails,
+  // whoever gets the lock first.
   void Cancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
     cancelled_ = true;
-    for (const std::string& path : owned_) base_.RemoveFile(path);
-    owned_.clear();
+    std::lock_guard<std::mutex> wait_for_the_call_in_flight(mutex_);
   }
   bool cancelled() const { return cancelled_; }
 
   std::unique_ptr<ReadableFile> OpenForReading(const std::string& path, FsError* error) override {
-    return base_.OpenForReading(path, error);
+    if (cancelled_) {
+      *error = FsError::kIo;
+      return nullptr;
+    }
+    std::unique_ptr<ReadableFile> file = base_.OpenForReading(path, error);
+    return file ? std::make_unique<Reader>(std::move(file), cancelled_) : nullptr;
   }
   FsError ProbeWritable(const std::string& path, bool* exists) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -48,17 +52,13 @@ class CancellableFileSystem : public FileSystem {
       return nullptr;
     }
     std::unique_ptr<WritableFile> file = base_.CreateForWriting(path, error);
-    if (!file) return nullptr;
-    owned_.push_back(path);
-    return std::make_unique<Writer>(std::move(file), *this);
+    return file ? std::make_unique<Writer>(std::move(file), *this) : nullptr;
   }
   FsError MoveFileOver(const std::string& from, const std::string& to) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (cancelled_) return FsError::kIo;
-    const FsError error = base_.MoveFileOver(from, to);
-    if (error == FsError::kOk) std::erase(owned_, from);
-    return error;
+    return cancelled_ ? FsError::kIo : base_.MoveFileOver(from, to);
   }
+  // Makes a move already done durable; it changes no name.
   FsError SyncFolder(const std::string& folder) override { return base_.SyncFolder(folder); }
   std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -68,16 +68,14 @@ class CancellableFileSystem : public FileSystem {
     }
     return base_.LockFolder(folder, error);
   }
-  FsError RemoveFile(const std::string& path) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::erase(owned_, path);
-    return base_.RemoveFile(path);
-  }
+  FsError RemoveFile(const std::string& path) override { return base_.RemoveFile(path); }
   FsError ListFolder(const std::string& folder, std::vector<FolderEntry>* entries) override {
-    return base_.ListFolder(folder, entries);
+    return cancelled_ ? FsError::kIo : base_.ListFolder(folder, entries);
   }
-  bool IsFolder(const std::string& path) override { return base_.IsFolder(path); }
-  bool SetCurrentFolder(const std::string& path) override { return base_.SetCurrentFolder(path); }
+  bool IsFolder(const std::string& path) override { return !cancelled_ && base_.IsFolder(path); }
+  bool SetCurrentFolder(const std::string& path) override {
+    return !cancelled_ && base_.SetCurrentFolder(path);
+  }
   std::string CurrentFolder() override { return base_.CurrentFolder(); }
   std::string DisplayPath(const std::string& path) override { return base_.DisplayPath(path); }
   std::optional<std::string> AnsiName(const std::string& name) override {
@@ -88,6 +86,25 @@ class CancellableFileSystem : public FileSystem {
   }
 
  private:
+  // Reads of a file opened before the cancel fail after it.
+  class Reader : public ReadableFile {
+   public:
+    Reader(std::unique_ptr<ReadableFile> file, const std::atomic<bool>& cancelled)
+        : file_(std::move(file)), cancelled_(cancelled) {}
+    uint64_t Size() const override { return file_->Size(); }
+    FsError ReadAt(uint64_t offset, size_t count, char* out, size_t* got) override {
+      *got = 0;
+      return cancelled_ ? FsError::kIo : file_->ReadAt(offset, count, out, got);
+    }
+    std::unique_ptr<HeldBytes> MapWhole(bool touch_all) override {
+      return cancelled_ ? nullptr : file_->MapWhole(touch_all);
+    }
+
+   private:
+    std::unique_ptr<ReadableFile> file_;
+    const std::atomic<bool>& cancelled_;
+  };
+
   // Writes to a file made before the cancel fail after it, too.
   class Writer : public WritableFile {
    public:
@@ -115,7 +132,6 @@ class CancellableFileSystem : public FileSystem {
   FileSystem& base_;
   std::mutex mutex_;
   std::atomic<bool> cancelled_{false};
-  std::vector<std::string> owned_;  // created by the job, still at their names
 };
 
 }  // namespace tolvenek

@@ -371,7 +371,9 @@ std::string CheckGameFolder(FileSystem& fs, const std::string& folder) {
     FsError error = FsError::kOk;
     const bool file = fs.OpenForReading(folder, &error) != nullptr;
     return "Cannot enter the game folder: " + fs.DisplayPath(folder) + ": " +
-           (file ? "not a folder" : fs.IsFolder(folder) ? "access denied" : "no such folder");
+           (file                  ? "not a folder"
+            : fs.IsFolder(folder) ? "access denied"
+                                  : "no such folder");
   }
   const std::string where = fs.DisplayPath(fs.CurrentFolder());
   FsError error = FsError::kOk;

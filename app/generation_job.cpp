@@ -8,7 +8,7 @@
 
 namespace tolvenek {
 
-JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs) {
+JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs, const StopFlag* stop) {
   StatusRecord status;
   try {
     const std::unique_ptr<FolderListingHold> hold = fs.HoldFolderListings();
@@ -29,7 +29,7 @@ JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs) {
       job.land_resources = std::string(*land_resources);
       job.replace_any = inputs.replace_any;
       job.archive = &archive;
-      BuildPackScript(fs, job, status);
+      BuildPackScript(fs, job, status, stop);
     }
   } catch (const std::bad_alloc&) {
     // The builder has already removed its temporary file; before it runs,

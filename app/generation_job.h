@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamedata/catalogue.h"
+#include "pack/build_pack.h"
 #include "platform/file_system.h"
 
 namespace tolvenek {
@@ -32,8 +33,11 @@ struct JobOutcome {
   std::string detailed;      // on failure: the text with its file and reason
 };
 
-// Loads the land-resources include and builds the pack. Safe on any thread.
-// Running out of memory is a failure like any other (kNotEnoughMemory).
-JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs);
+// Loads the land-resources include and builds the pack; a failed or stopped
+// job leaves no partial pack (see BuildPackScript). Runs on any one thread;
+// `stop` may be raised from another. Running out of memory is a failure like
+// any other (kNotEnoughMemory).
+JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs,
+                            const StopFlag* stop = nullptr);
 
 }  // namespace tolvenek

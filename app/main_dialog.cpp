@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "install/custom_scripts.h"
-#include "install/folder_picker.h"
 #include "install/game_folder.h"
 #include "pack/build_pack.h"
 
@@ -12,7 +11,7 @@ namespace tolvenek {
 
 void MainDialog::Initialise() {
   game_folder_ = DetectGameFolder(seams_.fs, seams_.registry);
-  RefillScriptChooser(seams_.window, seams_.fs, game_folder_);
+  RefillScriptChooser();
   seams_.window.SetItemText(kGameFolderFieldId, game_folder_);
   seams_.window.SetItemText(kOutputNameFieldId, kDefaultOutputName);
 }
@@ -33,11 +32,10 @@ int MainDialog::Command(int id, int notification) {
       CheckGroup(id, kLocaleFirst, kLocaleLast);
       break;
     case kAddButtonId:
-      AddCustomScript(seams_.window, seams_.fs);
+      AddCustomScript();
       break;
     case kBrowseButtonId:
-      BrowseGameFolder(seams_.window, seams_.fs, seams_.browser, seams_.native_handle,
-                       &game_folder_);
+      BrowseGameFolder();
       break;
     default:
       break;  // a map box, or anything else: nothing to do
@@ -80,7 +78,7 @@ void MainDialog::Generate() {
   window.EnableItem(kGenerateButtonId, false);
   window.SetItemText(kGenerateButtonId, kGeneratingCaption);
   job_running_ = true;
-  if (!seams_.jobs.StartJob(std::move(inputs))) {
+  if (!seams_.jobs.Start(std::move(inputs))) {
     job_running_ = false;
     RearmGenerate();
     window.ShowMessage(kCannotStartJob, "Error", MessageIcon::kError, /*owned=*/true);
@@ -93,7 +91,7 @@ void MainDialog::RearmGenerate() {
 }
 
 void MainDialog::FinishJob(const JobOutcome& outcome) {
-  if (!job_running_) return;  // an abandoned job's late outcome
+  if (!job_running_) return;  // a cancelled job's late outcome
   job_running_ = false;
   RearmGenerate();
   if (outcome.failed) {
@@ -104,21 +102,50 @@ void MainDialog::FinishJob(const JobOutcome& outcome) {
   }
 }
 
+void MainDialog::RefillScriptChooser() {
+  DialogWindow& window = seams_.window;
+  for (int count = window.ListCount(kScriptChooserId); count > 0; --count) {
+    window.DeleteListString(kScriptChooserId, 0);
+  }
+  const ScriptListing listing = ListCustomScripts(seams_.fs, game_folder_);
+  if (!listing.warning.empty()) {
+    window.ShowMessage(listing.warning, "Warning", MessageIcon::kWarning, /*owned=*/false);
+  }
+  for (const std::string& name : listing.names) window.AddListString(kScriptChooserId, name);
+}
+
+void MainDialog::AddCustomScript() {
+  DialogWindow& window = seams_.window;
+  const std::string name = window.GetItemText(kScriptChooserId);
+  if (CustomScriptExists(seams_.fs, seams_.fs.CurrentFolder(), name)) {
+    window.AddListString(kCustomScriptListId, name);
+  } else {
+    window.ShowMessage(kFileNotFound, "Error", MessageIcon::kError, /*owned=*/true);
+  }
+}
+
+void MainDialog::BrowseGameFolder() {
+  DialogWindow& window = seams_.window;
+  game_folder_ = window.GetItemText(kGameFolderFieldId);
+  const std::string chosen = seams_.browser.PickFolder(game_folder_);
+  window.SetItemText(kGameFolderFieldId, chosen);
+  game_folder_ = chosen;
+  RefillScriptChooser();
+}
+
 void MainDialog::CheckGroup(int all_box, int first, int last) {
   const bool checked = seams_.window.IsChecked(all_box);
   for (int id = first; id <= last; ++id) seams_.window.SetChecked(id, checked);
 }
 
 void MainDialog::Close() {
-  FileSystem& fs = seams_.fs;
-  // A job still running wrote in its own folder, which "Browse" may have
-  // moved the current folder away from: abandoning it removes its own
-  // temporary file. (On Windows a file still open is deleted when the job or
-  // the process closes it.)
+  // First, so that the job writes nothing more in the folder cleaned below;
+  // it takes away its own files (the entry waits for it after the dialog).
   if (job_running_) {
-    seams_.jobs.AbandonJob();
-    job_running_ = false;  // abandoned: its outcome is not reported
+    seams_.jobs.Cancel();
+    job_running_ = false;  // cancelled: its outcome is not reported
   }
+  FileSystem& fs = seams_.fs;
   fs.SetCurrentFolder("Random");
   // A temporary file that no run is writing is a killed run's leftover. One
   // that another run (another dialog, tolvenek-cli) is writing is not ours.

@@ -3,8 +3,8 @@
 // seams only, so every command runs natively against fakes; app/win32/ wires
 // it to the real dialog.
 //
-// Everything here runs on the UI thread. The one exception is what a
-// JobStarter does on its worker, which sees nothing but the JobInputs value.
+// Everything here runs on the UI thread. The one exception is the job a
+// JobStarter runs on its own thread, which sees nothing but the JobInputs value.
 #pragma once
 
 #include <string>
@@ -29,18 +29,18 @@ inline constexpr std::string_view kCannotStartJob =
 inline constexpr std::string_view kReplaceQuestionTail =
     " already exists and is not a pack made by Tolvenek. Replace it?";
 
-// The worker-start seam. StartJob runs RunGenerationJob on `inputs` on a new
-// thread and later hands the outcome to MainDialog::FinishJob on the UI
-// thread; it returns false, having started nothing, when no thread could be
-// started.
+// The job seam (app/job_runner.h in the program). Start runs RunGenerationJob
+// on `inputs` on a thread of its own and later hands the outcome to
+// MainDialog::FinishJob on the UI thread; it returns false, having started
+// nothing, when no thread could be started.
 class JobStarter {
  public:
   virtual ~JobStarter() = default;
-  virtual bool StartJob(JobInputs inputs) = 0;
-  // Abandons the running job, if any: when this returns the job creates,
-  // writes or moves no file any more (see app/cancellable_file_system.h), and
-  // its outcome, should it still come, is not reported.
-  virtual void AbandonJob() = 0;
+  virtual bool Start(JobInputs inputs) = 0;
+  // Stops the running job, if any, without waiting for it: when this returns
+  // the job touches no file but to remove its own temporary file and a target
+  // it made, and then ends.
+  virtual void Cancel() = 0;
 };
 
 // What the dialog works through. All references must outlive the MainDialog.
@@ -50,7 +50,6 @@ struct DialogSeams {
   GameRegistry& registry;
   FolderBrowser& browser;
   JobStarter& jobs;
-  void* native_handle = nullptr;  // owner of the folder browser
 };
 
 class MainDialog {
@@ -67,9 +66,9 @@ class MainDialog {
   // "Exit", Escape and WM_CLOSE: delete the temporary pack file in "Random"
   // below the current folder (unless another run holds that folder's lock:
   // then the file is that run's) and end the dialog; the current folder stays
-  // in "Random". A running job is abandoned first, which removes its own
-  // temporary file. So Exit leaves no partial pack: the target is as before,
-  // or a whole pack the job had already moved in.
+  // in "Random". A running job is cancelled first; it removes what it made, so
+  // Exit leaves no partial pack: the target is as before, or a whole pack the
+  // job had already moved in. Its outcome is not reported.
   void Close();
 
   // A job's outcome, back on the UI thread: re-arms button 1 and shows the
@@ -82,6 +81,19 @@ class MainDialog {
  private:
   void Generate();
   void CheckGroup(int all_box, int first, int last);
+  // Empties the chooser and fills it from ListCustomScripts of the Game
+  // folder, showing its warning in an unowned box with caption "Warning".
+  // The chooser's text is not touched.
+  void RefillScriptChooser();
+  // "Add": the chooser's text is added to the Custom script list when it
+  // names a file in the random folder below the current folder; otherwise
+  // "File not found" (caption "Error").
+  void AddCustomScript();
+  // "Browse": the Game folder becomes field 1051's text, the browser opens
+  // there, and its result (the chosen folder, or the same text after a
+  // cancel) goes to the field and the Game folder; the chooser is refilled
+  // from it. No probe runs: any folder is taken.
+  void BrowseGameFolder();
   void RearmGenerate();
 
   DialogSeams seams_;

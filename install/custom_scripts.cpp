@@ -11,37 +11,151 @@ namespace tolvenek {
 namespace {
 
 // The sorted list box and combo box compare with CompareStringW and
-// NORM_IGNORECASE in "word sort", as measured under Wine:
-//  - first every character but '-' and '\'' by its primary weight: space and
-//    punctuation in the table's order, then the symbols + < = >, then digits,
-//    then letters with case ignored (bytes above 127 after all of those);
-//  - on a tie, the ignored '-' and '\'' decide: a name without them first;
-//    otherwise, pair by pair, the one at the later position first, and at the
-//    same position '\'' before '-';
+// NORM_IGNORECASE in "word sort"; the dialog's names are Windows-1252 bytes.
+// As measured under Wine:
+//  - first every character but the ignored dashes and '\'' by its primary
+//    weight: space and punctuation in the table's order, the symbols + < = >
+//    and more, then digits, then letters with case ignored. A letter with a
+//    diacritic weighs as its letter (e and é alike), the ligatures as two
+//    letters (æ as "ae", ß as "ss", þ as "th");
+//  - on a tie, the diacritics decide, letter by letter: the plain letter
+//    first, then as kDiacriticLetters lists them;
+//  - then the ignored characters: a name without them first; otherwise, pair
+//    by pair, the one at the later position first, and at the same position
+//    as kIgnoredOrder lists them;
 //  - names that differ only in letter case are equal.
-constexpr std::string_view kPunctuationOrder = " !\"#$%&()*,./:;?@[\\]^_`{|}~+<=>";
+constexpr std::string_view kPunctuationOrder =
+    " \xA0!\"#$%&()*,./:;?@[\\]\x88^_`{|}~"
+    "\xA1\xA6\xA8\xAF\xB4\xB8\xBF\x98\x91\x92\x82\x93\x94\x84\x8B\x9B\xA2\xA3\xA4\xA5\x80"
+    "+<=>\xB1\xAB\xBB\xD7\xF7\xA7\xA9\xAC\xAE\xB0\xB5\xB6\xB7\x85\x86\x87\x95\x89";
+constexpr std::string_view kIgnoredOrder = "\xAD'-\x96\x97";  // soft hyphen, ', -, en and em dash
 
-bool IsIgnoredAtFirst(char c) { return c == '-' || c == '\''; }
+// Each letter, then its forms with diacritics in their order (both cases).
+constexpr std::string_view kDiacriticLetters[] = {"a\xAA\xE1\xE0\xE2\xE4\xE3\xE5",
+                                                  "A\xAA\xC1\xC0\xC2\xC4\xC3\xC5",
+                                                  "c\xE7",
+                                                  "C\xC7",
+                                                  "d\xF0",
+                                                  "D\xD0",
+                                                  "e\xE9\xE8\xEA\xEB",
+                                                  "E\xC9\xC8\xCA\xCB",
+                                                  "f\x83",
+                                                  "i\xED\xEC\xEE\xEF",
+                                                  "I\xCD\xCC\xCE\xCF",
+                                                  "n\xF1",
+                                                  "N\xD1",
+                                                  "o\xBA\xF3\xF2\xF4\xF6\xF5\xF8",
+                                                  "O\xBA\xD3\xD2\xD4\xD6\xD5\xD8",
+                                                  "s\x9A",
+                                                  "S\x8A",
+                                                  "t\x99",
+                                                  "u\xFA\xF9\xFB\xFC",
+                                                  "U\xDA\xD9\xDB\xDC",
+                                                  "y\xFD\xFF",
+                                                  "Y\xDD\x9F",
+                                                  "z\x9E",
+                                                  "Z\x8E",
+                                                  "1\xB9",
+                                                  "2\xB2",
+                                                  "3\xB3"};
 
-constexpr int WeighByte(unsigned char original) {
+// Bytes that weigh as two letters.
+struct Ligature {
+  char byte, first, second;
+};
+constexpr Ligature kLigatures[] = {{'\xE6', 'a', 'e'}, {'\xC6', 'a', 'e'}, {'\x9C', 'o', 'e'},
+                                   {'\x8C', 'o', 'e'}, {'\xDF', 's', 's'}, {'\xFE', 't', 'h'},
+                                   {'\xDE', 't', 'h'}};
+
+// The weights of one byte: one or two (primary, diacritic) pairs, or an
+// ignored character's rank.
+struct ByteWeight {
+  int16_t primary[2] = {0, 0};
+  uint8_t diacritic[2] = {0, 0};
+  uint8_t count = 1;
+  uint8_t ignored = 0;  // 1 + its place in kIgnoredOrder, or 0
+};
+
+constexpr int PlainWeight(unsigned char original) {
   const auto byte = static_cast<unsigned char>(AsciiLower(char(original)));
   if (const size_t at = kPunctuationOrder.find(char(byte)); at != std::string_view::npos) {
     return int(at);
   }
-  if (byte >= '0' && byte <= '9') return 100 + (byte - '0');
+  // The fractions stand between 0 and 1.
+  if (byte == '0') return 100;
+  if (byte >= 0xBC && byte <= 0xBE) return 101 + (byte - 0xBC);
+  if (byte >= '1' && byte <= '9') return 103 + (byte - '0');
   if (byte >= 'a' && byte <= 'z') return 200 + (byte - 'a');
-  return 300 + byte;  // control characters and bytes above 127
+  return 300 + byte;  // control characters and the bytes Windows-1252 leaves unassigned
+}
+
+constexpr ByteWeight WeighByte(unsigned char byte) {
+  ByteWeight weight;
+  if (const size_t at = kIgnoredOrder.find(char(byte)); at != std::string_view::npos) {
+    weight.ignored = uint8_t(at + 1);
+    weight.count = 0;
+    return weight;
+  }
+  weight.primary[0] = int16_t(PlainWeight(byte));
+  for (std::string_view letters : kDiacriticLetters) {
+    if (const size_t at = letters.find(char(byte)); at != std::string_view::npos && at > 0) {
+      weight.primary[0] = int16_t(PlainWeight(static_cast<unsigned char>(letters[0])));
+      weight.diacritic[0] = uint8_t(at);
+    }
+  }
+  for (const Ligature& ligature : kLigatures) {
+    if (ligature.byte == char(byte)) {
+      weight.primary[0] = int16_t(PlainWeight(static_cast<unsigned char>(ligature.first)));
+      weight.primary[1] = int16_t(PlainWeight(static_cast<unsigned char>(ligature.second)));
+      weight.diacritic[0] = 1;  // after the two letters written out
+      weight.count = 2;
+    }
+  }
+  return weight;
 }
 
 // Looked up, since sorting thousands of names weighs every byte many times.
-int PrimaryWeight(char c) {
+const ByteWeight& Weigh(char c) {
   static constexpr auto kWeights = [] {
-    std::array<int16_t, 256> weights{};
-    for (int byte = 0; byte < 256; ++byte)
-      weights[size_t(byte)] = int16_t(WeighByte(uint8_t(byte)));
+    std::array<ByteWeight, 256> weights{};
+    for (int byte = 0; byte < 256; ++byte) weights[size_t(byte)] = WeighByte(uint8_t(byte));
     return weights;
   }();
   return kWeights[static_cast<unsigned char>(c)];
+}
+
+// Walks a name's (primary, diacritic) pairs, the ignored characters left out.
+class WeightCursor {
+ public:
+  explicit WeightCursor(std::string_view name) : name_(name) { Skip(); }
+  bool done() const { return at_ == name_.size(); }
+  int primary() const { return Weigh(name_[at_]).primary[part_]; }
+  int diacritic() const { return Weigh(name_[at_]).diacritic[part_]; }
+  void Next() {
+    if (++part_ == Weigh(name_[at_]).count) {
+      part_ = 0;
+      ++at_;
+      Skip();
+    }
+  }
+
+ private:
+  void Skip() {
+    while (at_ < name_.size() && Weigh(name_[at_]).count == 0) ++at_;
+  }
+  std::string_view name_;
+  size_t at_ = 0;
+  uint8_t part_ = 0;
+};
+
+// Compares the pairs of two names: primaries first, then diacritics.
+int CompareWeights(std::string_view a, std::string_view b, bool diacritics) {
+  WeightCursor x(a), y(b);
+  for (; !x.done() && !y.done(); x.Next(), y.Next()) {
+    const int difference = diacritics ? x.diacritic() - y.diacritic() : x.primary() - y.primary();
+    if (difference != 0) return difference;
+  }
+  return x.done() == y.done() ? 0 : x.done() ? -1 : 1;
 }
 
 }  // namespace
@@ -81,28 +195,16 @@ bool CustomScriptExists(FileSystem& fs, std::string_view folder, std::string_vie
 }
 
 int CompareScriptNames(std::string_view a, std::string_view b) {
-  // First level: everything but the ignored characters.
+  if (const int order = CompareWeights(a, b, false); order != 0) return order;
+  if (const int order = CompareWeights(a, b, true); order != 0) return order;
+  // Last the ignored characters, by position and kind.
   size_t i = 0, j = 0;
   while (true) {
-    while (i < a.size() && IsIgnoredAtFirst(a[i])) ++i;
-    while (j < b.size() && IsIgnoredAtFirst(b[j])) ++j;
-    if (i == a.size() || j == b.size()) break;
-    const int difference = PrimaryWeight(a[i]) - PrimaryWeight(b[j]);
-    if (difference != 0) return difference;
-    ++i;
-    ++j;
-  }
-  if (i < a.size()) return 1;   // b ran out first
-  if (j < b.size()) return -1;  // a ran out first
-  // Second level: the ignored characters, by position and kind.
-  i = 0;
-  j = 0;
-  while (true) {
-    while (i < a.size() && !IsIgnoredAtFirst(a[i])) ++i;
-    while (j < b.size() && !IsIgnoredAtFirst(b[j])) ++j;
+    while (i < a.size() && Weigh(a[i]).ignored == 0) ++i;
+    while (j < b.size() && Weigh(b[j]).ignored == 0) ++j;
     if (i == a.size() || j == b.size()) break;
     if (i != j) return i > j ? -1 : 1;  // the later one sorts first
-    if (a[i] != b[j]) return a[i] == '\'' ? -1 : 1;
+    if (a[i] != b[j]) return Weigh(a[i]).ignored - Weigh(b[j]).ignored;
     ++i;
     ++j;
   }
@@ -132,26 +234,6 @@ size_t SortedInsertPosition(const std::vector<std::string>& list, std::string_vi
 void InsertSorted(std::vector<std::string>& list, std::string name) {
   const size_t at = SortedInsertPosition(list, name);
   list.insert(list.begin() + ptrdiff_t(at), std::move(name));
-}
-
-void RefillScriptChooser(DialogWindow& window, FileSystem& fs, std::string_view game_folder) {
-  for (int count = window.ListCount(kScriptChooserId); count > 0; --count) {
-    window.DeleteListString(kScriptChooserId, 0);
-  }
-  const ScriptListing listing = ListCustomScripts(fs, game_folder);
-  if (!listing.warning.empty()) {
-    window.ShowMessage(listing.warning, "Warning", MessageIcon::kWarning, /*owned=*/false);
-  }
-  for (const std::string& name : listing.names) window.AddListString(kScriptChooserId, name);
-}
-
-void AddCustomScript(DialogWindow& window, FileSystem& fs) {
-  const std::string name = window.GetItemText(kScriptChooserId);
-  if (CustomScriptExists(fs, fs.CurrentFolder(), name)) {
-    window.AddListString(kCustomScriptListId, name);
-  } else {
-    window.ShowMessage(kFileNotFound, "Error", MessageIcon::kError, /*owned=*/true);
-  }
 }
 
 }  // namespace tolvenek

@@ -1,13 +1,12 @@
-// The custom scripts of the game's random folder: listing them, the chooser,
-// "Add" and the order of the sorted Custom script list.
+// The custom scripts of the game's random folder: listing them, whether one
+// exists, and the order of the sorted Custom script list. Plain functions:
+// the dialog's commands that use them are in app/main_dialog.h.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/resource.h"
-#include "platform/dialog_window.h"
 #include "platform/file_system.h"
 
 namespace tolvenek {
@@ -50,14 +49,5 @@ size_t SortedInsertPosition(const std::vector<std::string>& list, std::string_vi
 
 // Inserts `name` into `list` where the sorted list control would.
 void InsertSorted(std::vector<std::string>& list, std::string name);
-
-// Empties the chooser and fills it from ListCustomScripts, showing its warning
-// in an unowned box with caption "Warning". The chooser's text is not touched.
-void RefillScriptChooser(DialogWindow& window, FileSystem& fs, std::string_view game_folder);
-
-// The "Add" command: the chooser's text is added to the Custom script list
-// when it names a file in the random folder below the current folder;
-// otherwise "File not found" (caption "Error").
-void AddCustomScript(DialogWindow& window, FileSystem& fs);
 
 }  // namespace tolvenek

@@ -89,7 +89,7 @@ std::string WriteFailure(FsError error) {
 bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
                           const std::vector<std::string>& header_names,
                           const std::string& random_folder, const std::string& target,
-                          StatusRecord& status, bool* temp_made) {
+                          StatusRecord& status, bool* temp_made, const StopFlag* stop) {
   const size_t map_count = job.builtin.size() + job.custom_names.size();
   const std::vector<int> chances = SplitChances(static_cast<int>(map_count));
 
@@ -129,7 +129,14 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
     }
     archive = &own_archive;
   }
+  const auto stopped = [&] {
+    if (stop == nullptr || !stop->load()) return false;
+    file->Close();
+    SetStatus(status, kBuildStopped);
+    return true;
+  };
   for (const BuiltinMap& builtin : job.builtin) {
+    if (stopped()) return false;
     std::optional<std::string_view> text = archive->Read(builtin.id, status);
     if (!text) {
       file->Close();
@@ -138,6 +145,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
     maps.push_back(SplitMapScript(*text));
   }
   for (const std::string& name : job.custom_names) {
+    if (stopped()) return false;
     std::unique_ptr<HeldBytes> text;
     if (!ReadCustomScript(fs, job.game_folder, name, &text, status)) {
       file->Close();
@@ -252,7 +260,8 @@ std::string NotAPackMessage(std::string_view output_name) {
          " is not a pack made by Tolvenek; choose another name, or pass --force to replace it";
 }
 
-void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status) {
+void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
+                     const StopFlag* stop) {
   const size_t map_count = job.builtin.size() + job.custom_names.size();
   if (map_count == 0) return SetStatus(status, "Select at least one map");
   if (job.output_name.size() > kMaxOutputNameLength) {
@@ -314,8 +323,8 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status) {
   bool temp_made = false;
   bool written = false;
   try {
-    written =
-        WritePackThroughTemp(fs, job, header_names, random_folder, target, status, &temp_made);
+    written = WritePackThroughTemp(fs, job, header_names, random_folder, target, status, &temp_made,
+                                   stop);
   } catch (const std::bad_alloc&) {
     SetStatus(status, kNotEnoughMemory);
   }

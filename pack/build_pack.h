@@ -1,6 +1,7 @@
 // Building one pack script into the game's random folder.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,11 @@ struct PackJob {
   bool replace_any = false;
 };
 
+// Raised from another thread to stop a build. The build looks at it before
+// each map it reads and then fails with kBuildStopped.
+using StopFlag = std::atomic<bool>;
+inline constexpr std::string_view kBuildStopped = "Generation stopped";
+
 // Writes the pack for `job` through kTempPackName in the random folder and
 // then moves it over the target in one step. On success `status` is left as
 // it was and the target holds this run's whole pack; on failure its flag is
@@ -40,8 +46,10 @@ struct PackJob {
 // and an absent one stays absent. It writes only inside the random folder,
 // holds the folder's lock from before it looks at the target until it is done
 // (a second run meanwhile fails at once with kAnotherRunIsWriting), and
-// removes only the temporary file it made itself.
-void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status);
+// removes only the temporary file it made itself. A raised `stop` ends it
+// before the next map is read, as a failure.
+void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
+                     const StopFlag* stop = nullptr);
 
 // The message for an output name that cannot be the pack's name: one with a
 // folder part, a drive, "." or "..", one of Tolvenek's own file names, or one

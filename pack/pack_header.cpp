@@ -10,7 +10,8 @@ namespace {
 constexpr int64_t kListWidth = 72;
 constexpr int64_t kWrapAfter = 54;
 // As wide as "/* Maps included in this pack: ", so every line's names line up.
-const std::string kContinuation = "/*" + std::string(29, ' ');
+constexpr std::string_view kContinuation = "/*                             ";
+static_assert(kContinuation.size() == 31);
 
 void CloseListLine(ByteSink& out, int64_t width) {
   if (kListWidth - width > 0) out.Put(std::string(size_t(kListWidth - width), ' '));

@@ -482,6 +482,7 @@ class PosixFileSystem : public FileSystem {
 }  // namespace
 
 FileSystem& SystemFileSystem() {
+  // Holds no state; every job that uses it has been joined before exit.
   static PosixFileSystem file_system;
   return file_system;
 }

@@ -269,10 +269,9 @@ class Win32FileSystem : public FileSystem {
 }  // namespace
 
 FileSystem& SystemFileSystem() {
-  // Never destroyed: a job still running when the dialog ends goes on using
-  // it while the process exits.
-  static FileSystem* file_system = new Win32FileSystem;
-  return *file_system;
+  // Holds no state; every job that uses it has been joined before exit.
+  static Win32FileSystem file_system;
+  return file_system;
 }
 
 }  // namespace tolvenek

@@ -15,6 +15,7 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
 cmake --build build-win -j"$(nproc)"
 tests/wine/check_shipped_exe.sh build-win
+tests/install/check_windows_zip.sh build-win
 
 # 32-bit Wine needs a kernel that runs 32-bit code. Where it can't (IA-32
 # emulation switched off, as on some CI machines), the same sources are

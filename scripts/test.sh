@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-for stage in native windows hardening; do
+for stage in native tsan windows hardening; do
   if [ -x "scripts/test-$stage.sh" ]; then
     echo "=== $stage"
     "scripts/test-$stage.sh"

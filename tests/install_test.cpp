@@ -168,5 +168,63 @@ TEST_F(WinePrefixTest, DetectionFindsAFixedFolderInsideThePrefix) {
   EXPECT_TRUE(std::filesystem::exists("Battlegrounds_x1.exe"));
 }
 
+// The order Wine's sorted list box gave names of the Windows-1252 bytes, each
+// followed by "x.rms": one entry a byte, or two bytes that differ only in
+// letter case (which compare equal). Symbols stand among the punctuation, a
+// letter with a diacritic beside its letter, the ligatures as two letters,
+// and the soft hyphen and the dashes are ignored like '-'.
+TEST(CompareScriptNames, OrdersWindows1252LikeWinesListBox) {
+  const std::vector<std::string> measured = {
+      " ",        "!",        "$",        "%",        "\x88",     "^",        "_",
+      "`",        "~",        "\xA1",     "\xA6",     "\xA8",     "\xAF",     "\xB4",
+      "\xB8",     "\xBF",     "\x98",     "\x91",     "\x92",     "\x82",     "\x93",
+      "\x94",     "\x84",     "\x8B",     "\x9B",     "\xA2",     "\xA3",     "\xA4",
+      "\xA5",     "\x80",     "+",        "\xB1",     "\xAB",     "\xBB",     "\xD7",
+      "\xF7",     "\xA7",     "\xA9",     "\xAC",     "\xAE",     "\xB0",     "\xB5",
+      "\xB6",     "\xB7",     "\x85",     "\x86",     "\x87",     "\x95",     "\x89",
+      "0",        "\xBC",     "\xBD",     "\xBE",     "1",        "\xB9",     "2",
+      "\xB2",     "3",        "\xB3",     "9",        "\xE6\xC6", "a",        "\xAA",
+      "\xE1\xC1", "\xE0\xC0", "\xE2\xC2", "\xE4\xC4", "\xE3\xC3", "\xE5\xC5", "b",
+      "c",        "\xE7\xC7", "d",        "\xF0\xD0", "e",        "\xE9\xC9", "\xE8\xC8",
+      "\xEA\xCA", "\xEB\xCB", "f",        "\x83",     "g",        "i",        "\xED\xCD",
+      "\xEC\xCC", "\xEE\xCE", "\xEF\xCF", "n",        "\xF1\xD1", "\x9C\x8C", "o",
+      "\xBA",     "\xF3\xD3", "\xF2\xD2", "\xF4\xD4", "\xF6\xD6", "\xF5\xD5", "\xF8\xD8",
+      "\xDF",     "s",        "\x9A\x8A", "\xFE\xDE", "t",        "\x99",     "u",
+      "\xFA\xDA", "\xF9\xD9", "\xFB\xDB", "\xFC\xDC", "\xAD",     "\x96",     "\x97",
+      "y",        "\xFD\xDD", "\x9F\xFF", "z",        "\x9E\x8E"};
+  std::vector<std::string> names;  // with the order's ties: {name, equal to the one before}
+  std::vector<bool> tied;
+  for (const std::string& entry : measured) {
+    for (size_t k = 0; k < entry.size(); ++k) {
+      names.push_back(entry.substr(k, 1) + "x.rms");
+      tied.push_back(k > 0);
+    }
+  }
+  for (size_t i = 1; i < names.size(); ++i) {
+    const int order = CompareScriptNames(names[i - 1], names[i]);
+    if (tied[i]) {
+      EXPECT_EQ(order, 0) << i;
+    } else {
+      EXPECT_LT(order, 0) << "byte " << int(uint8_t(names[i - 1][0])) << " before "
+                          << int(uint8_t(names[i][0]));
+      EXPECT_GT(CompareScriptNames(names[i], names[i - 1]), 0) << i;
+    }
+  }
+  // Letters with diacritics come after the plain letter, before the next one.
+  EXPECT_LT(CompareScriptNames("ea.rms",
+                               "\xE9"
+                               "a.rms"),
+            0);
+  EXPECT_LT(CompareScriptNames("\xE9"
+                               "a.rms",
+                               "eb.rms"),
+            0);
+  EXPECT_EQ(CompareScriptNames("\xC9"
+                               "t\xC9.rms",
+                               "\xE9"
+                               "t\xE9.rms"),
+            0);
+}
+
 }  // namespace
 }  // namespace tolvenek

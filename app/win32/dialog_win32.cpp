@@ -1,24 +1,18 @@
 // The Win32 side of the Main dialog: DialogWindow as one-liners over the
-// dialog's controls, the worker thread of a job, and the dialog procedure.
+// dialog's controls, and the dialog procedure.
 #include "dialog_win32.h"
 
-#include <memory>
-#include <new>
+#include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <utility>
 
-#include "app/cancellable_file_system.h"
 #include "app/generation_job.h"
+#include "app/job_runner.h"
 #include "app/main_dialog.h"
-#include "base/status_record.h"
 #include "app/resource.h"
 #include "install/custom_scripts.h"
-#include "install/folder_picker.h"
 #include "platform/dialog_window.h"
 #include "platform/file_system.h"
-#include "platform/folder_browser.h"
+#include "platform/folder_browser_win32.h"
 #include "platform/registry.h"
 
 namespace tolvenek {
@@ -27,8 +21,8 @@ static_assert(kLastMapBoxId == kFirstMapBoxId + kBuiltinMapCount - 1);
 
 namespace {
 
-// WM_APP + 1: a job's outcome, a heap JobOutcome in lParam, freed here on the
-// UI thread (WM_USER values may be taken by the dialog class itself).
+// WM_APP + 1: a job has finished; its outcome waits in the JobRunner (WM_USER
+// values may be taken by the dialog class itself).
 constexpr UINT kJobFinishedMessage = WM_APP + 1;
 
 class Win32DialogWindow : public DialogWindow {
@@ -95,59 +89,18 @@ class Win32DialogWindow : public DialogWindow {
   HWND dialog_;
 };
 
-// Each job on a new, detached thread; the outcome goes back by PostMessage.
-class ThreadJobStarter : public JobStarter {
- public:
-  ThreadJobStarter(HWND dialog, FileSystem& fs) : dialog_(dialog), fs_(fs) {}
-
-  bool StartJob(JobInputs inputs) override {
-    try {
-      auto job_fs = std::make_shared<CancellableFileSystem>(fs_);
-      std::thread(&ThreadJobStarter::RunJob, dialog_, job_fs, std::move(inputs)).detach();
-      current_ = std::move(job_fs);
-      return true;
-    } catch (const std::system_error&) {
-      return false;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-  }
-
-  void AbandonJob() override {
-    if (current_) current_->Cancel();
-  }
-
- private:
-  // The thread's entry: nothing may escape it.
-  static void RunJob(HWND dialog, std::shared_ptr<CancellableFileSystem> fs,
-                     JobInputs inputs) noexcept {
-    JobOutcome* outcome = nullptr;
-    try {
-      outcome = new JobOutcome(RunGenerationJob(*fs, inputs));
-    } catch (...) {
-      outcome = new (std::nothrow) JobOutcome{true, std::string(kNotEnoughMemory), "", ""};
-    }
-    if (!outcome) return;  // nothing to tell; the button stays disarmed
-    // Fails only when the dialog has gone: then nobody is left to tell.
-    if (!PostMessageA(dialog, kJobFinishedMessage, 0, reinterpret_cast<LPARAM>(outcome))) {
-      delete outcome;
-    }
-  }
-
-  HWND dialog_;
-  FileSystem& fs_;
-  std::shared_ptr<CancellableFileSystem> current_;  // the last job's
-};
-
 // Everything one dialog needs, made at WM_INITDIALOG, gone at WM_NCDESTROY.
+// The job runner belongs to the entry point, which joins its job after the
+// modal loop.
 struct DialogState {
-  explicit DialogState(HWND dialog)
+  DialogState(HWND dialog, JobRunner& jobs)
       : window(dialog),
-        jobs(dialog, SystemFileSystem()),
-        logic(DialogSeams{window, SystemFileSystem(), SystemRegistry(), SystemFolderBrowser(), jobs,
-                          dialog}) {}
+        browser(dialog),
+        jobs(jobs),
+        logic(DialogSeams{window, SystemFileSystem(), SystemRegistry(), browser, jobs}) {}
   Win32DialogWindow window;
-  ThreadJobStarter jobs;
+  Win32FolderBrowser browser;
+  JobRunner& jobs;
   MainDialog logic;
 };
 
@@ -158,8 +111,10 @@ DialogState* StateOf(HWND dialog) {
 INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG: {
-      auto* state = new DialogState(dialog);
+      auto* state = new DialogState(dialog, *reinterpret_cast<JobRunner*>(lparam));
       SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
+      // The job's thread only posts; the outcome waits in the runner.
+      state->jobs.NotifyWith([dialog] { PostMessageA(dialog, kJobFinishedMessage, 0, 0); });
       state->logic.Initialise();
       return TRUE;  // the focus goes to "Generate script"
     }
@@ -171,11 +126,13 @@ INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       if (DialogState* state = StateOf(dialog)) state->logic.Close();
       return TRUE;
-    case kJobFinishedMessage: {
-      std::unique_ptr<JobOutcome> outcome(reinterpret_cast<JobOutcome*>(lparam));
-      if (DialogState* state = StateOf(dialog)) state->logic.FinishJob(*outcome);
+    case kJobFinishedMessage:
+      if (DialogState* state = StateOf(dialog)) {
+        if (std::optional<JobOutcome> outcome = state->jobs.TakeOutcome()) {
+          state->logic.FinishJob(*outcome);
+        }
+      }
       return TRUE;
-    }
     case WM_NCDESTROY:
       delete StateOf(dialog);
       SetWindowLongPtrA(dialog, DWLP_USER, 0);

@@ -10,13 +10,13 @@
 
 #include "fakes/fake_dialog_window.h"
 #include "fakes/fake_file_system.h"
+#include "fakes/fake_game.h"
 #include "fakes/fake_seams.h"
 #include "gamedata/drs_archive.h"
 #include "install/custom_scripts.h"
 #include "install/game_folder.h"
 #include "pack/build_pack.h"
 #include "pack/pack_header.h"
-#include "tests/support/drs_writer.h"
 
 namespace tolvenek {
 namespace {
@@ -26,26 +26,6 @@ using Kind = FakeDialogWindow::Kind;
 constexpr const char* kGame = "C:\\Games\\SWGB";
 constexpr const char* kOther = "D:\\Other Game";
 
-std::string MapScript(const std::string& name) {
-  return "/* " + name +
-         " */\r\n<PLAYER_SETUP>\r\nrandom_placement\r\n<LAND_GENERATION>\r\n"
-         "base_terrain GRASS\r\n<OBJECTS_GENERATION>\r\ncreate_object TOWN_CENTER\r\n{\r\n}\r\n";
-}
-
-// A game folder: the executable, an archive with the land-resources include
-// and the first three built-in maps, and `scripts` in its random folder.
-void MakeGameFolder(FakeFileSystem& fs, const std::string& folder,
-                    const std::vector<std::string>& scripts) {
-  fs.AddFile(folder + "\\battlegrounds_x1.exe", "MZ");
-  fs.AddFile(folder + "\\data\\gamedata_x1.drs",
-             BuildDrsArchive({{kLandResourcesId, "/* land resources */\r\n"},
-                              {54201, MapScript("Desert")},
-                              {54202, MapScript("WaterMass")},
-                              {54203, MapScript("Sea")}}));
-  fs.AddFolder(folder + "\\random");
-  for (const std::string& name : scripts) fs.AddFile(folder + "\\random\\" + name, MapScript(name));
-}
-
 class MainDialogTest : public ::testing::Test {
  protected:
   FakeFileSystem fs;
@@ -53,8 +33,7 @@ class MainDialogTest : public ::testing::Test {
   FakeFolderBrowser browser;
   FakeJobStarter jobs;
   FakeDialogWindow window;
-  int owner_marker = 0;  // stands for the dialog's native handle
-  MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs, &owner_marker}};
+  MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs}};
 
   void StartWithGame(const std::vector<std::string>& scripts = {"b.rms", "a.rms"}) {
     MakeGameFolder(fs, kGame, scripts);
@@ -161,7 +140,7 @@ TEST(DetectionTest, OverTheCandidateTable) {
     FakeJobStarter jobs;
     jobs.must_not_be_called = true;
     FakeDialogWindow window;
-    MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs, nullptr}};
+    MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs}};
     EXPECT_EQ(DetectGameFolder(fs, registry), c.expected_folder);
     EXPECT_EQ(fs.CurrentFolder(), c.expected_current);
     EXPECT_EQ(fs.folder_changes, c.expected_tries);
@@ -183,7 +162,7 @@ TEST(DetectionTest, StartedInTheGameFolderWithNothingDetectedStillListsItsScript
   FakeFolderBrowser browser;
   FakeJobStarter jobs;
   FakeDialogWindow window;
-  MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs, nullptr}};
+  MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs}};
   dialog.Initialise();
   EXPECT_EQ(window.control(1051).text, "");
   EXPECT_EQ(window.entries(1049), std::vector<std::string>{"local.rms"});
@@ -241,7 +220,9 @@ TEST_F(MainDialogTest, OtherListingErrorsAreSilentAndKeepWhatWasFound) {
     MakeGameFolder(fs, kGame, {"b.rms", "a.rms", "c.rms"});
     fs.FailListing(std::string(kGame) + "\\random", error, 2);
     FakeDialogWindow window;
-    RefillScriptChooser(window, fs, kGame);
+    MainDialog dialog{DialogSeams{window, fs, registry, browser, jobs}};
+    registry.game_path = kGame;
+    dialog.Initialise();
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.entries(1049), (std::vector<std::string>{"a.rms", "b.rms"}));
   }
@@ -628,7 +609,7 @@ TEST_F(MainDialogTest, ExitDuringAJobKeepsTargetsThatExistedOrAreWhole) {
   FakeRegistry registry2;
   registry2.game_path = kGame;
   FakeDialogWindow window2;
-  MainDialog dialog2{DialogSeams{window2, fs2, registry2, browser, jobs, nullptr}};
+  MainDialog dialog2{DialogSeams{window2, fs2, registry2, browser, jobs}};
   dialog2.Initialise();
   window2.control(1001).checked = true;
   dialog2.Command(1, 0);
@@ -644,26 +625,26 @@ TEST_F(MainDialogTest, ExitWithoutAJobLeavesEmptyFilesAlone) {
   EXPECT_TRUE(fs.FileExists(std::string(kGame) + "\\random\\sample.rms"));
 }
 
-TEST_F(MainDialogTest, ExitAbandonsARunningJobAndIgnoresItsLateOutcome) {
+TEST_F(MainDialogTest, ExitCancelsARunningJobAndIgnoresItsLateOutcome) {
   StartWithGame();
   window.control(1001).checked = true;
   Click(1);
   Click(2);
-  EXPECT_EQ(jobs.abandoned, 1);
+  EXPECT_EQ(jobs.cancelled, 1);
   dialog.FinishJob(JobOutcome{true, "Cannot write file", "", ""});
   EXPECT_TRUE(window.messages.empty());  // and no box after the end (the fake checks)
 }
 
-TEST_F(MainDialogTest, ExitWithoutAJobAbandonsNothing) {
+TEST_F(MainDialogTest, ExitWithoutAJobCancelsNothing) {
   StartWithGame();
   window.control(1001).checked = true;
   Click(1);
   dialog.FinishJob(RunGenerationJob(fs, jobs.started[0]));
   Click(2);
-  EXPECT_EQ(jobs.abandoned, 0);
+  EXPECT_EQ(jobs.cancelled, 0);
 }
 
-TEST(CancellableFileSystemTest, AfterCancelNothingIsCreatedWrittenOrMoved) {
+TEST(CancellableFileSystemTest, AfterCancelNothingIsOpenedReadCreatedWrittenOrMoved) {
   FakeFileSystem base;
   MakeGameFolder(base, kGame, {"a.rms"});
   CancellableFileSystem fs(base);
@@ -672,29 +653,31 @@ TEST(CancellableFileSystemTest, AfterCancelNothingIsCreatedWrittenOrMoved) {
       fs.CreateForWriting("C:\\Games\\SWGB\\random\\early.tmp", &error);
   ASSERT_TRUE(early);
   EXPECT_EQ(early->Write("before"), FsError::kOk);
-  // Made and moved away, made and removed: no longer the job's to remove.
-  ASSERT_TRUE(fs.CreateForWriting("C:\\Games\\SWGB\\random\\moved.tmp", &error));
-  EXPECT_EQ(
-      fs.MoveFileOver("C:\\Games\\SWGB\\random\\moved.tmp", "C:\\Games\\SWGB\\random\\moved.rms"),
-      FsError::kOk);
-  ASSERT_TRUE(fs.CreateForWriting("C:\\Games\\SWGB\\random\\gone.tmp", &error));
-  EXPECT_EQ(fs.RemoveFile("C:\\Games\\SWGB\\random\\gone.tmp"), FsError::kOk);
-  base.AddFile("C:\\Games\\SWGB\\random\\gone.tmp", "another run's");
+  std::unique_ptr<ReadableFile> open = fs.OpenForReading("C:\\Games\\SWGB\\random\\a.rms", &error);
+  ASSERT_TRUE(open);
   fs.Cancel();
   EXPECT_TRUE(fs.cancelled());
   EXPECT_EQ(early->Write(" after"), FsError::kIo);
-  // The file the job made and still owned is gone; the others stay.
-  EXPECT_FALSE(base.FileExists("C:\\Games\\SWGB\\random\\early.tmp"));
-  EXPECT_TRUE(base.FileExists("C:\\Games\\SWGB\\random\\moved.rms"));
-  EXPECT_EQ(base.Contents("C:\\Games\\SWGB\\random\\gone.tmp"), "another run's");
+  EXPECT_EQ(early->Sync(), FsError::kIo);
+  EXPECT_EQ(base.Contents("C:\\Games\\SWGB\\random\\early.tmp"), "before");
+  char byte = 0;
+  size_t got = 1;
+  EXPECT_EQ(open->ReadAt(0, 1, &byte, &got), FsError::kIo);
+  EXPECT_EQ(got, 0u);
   bool exists = true;
   EXPECT_EQ(fs.ProbeWritable("C:\\Games\\SWGB\\random\\new.rms", &exists), FsError::kIo);
   EXPECT_FALSE(exists);
+  EXPECT_FALSE(base.FileExists("C:\\Games\\SWGB\\random\\new.rms"));
   EXPECT_EQ(fs.CreateForWriting("C:\\Games\\SWGB\\random\\x.tmp", &error), nullptr);
-  EXPECT_EQ(fs.MoveFileOver("C:\\Games\\SWGB\\random\\moved.rms", "C:\\Games\\SWGB\\random\\a.rms"),
+  EXPECT_EQ(fs.MoveFileOver("C:\\Games\\SWGB\\random\\early.tmp", "C:\\Games\\SWGB\\random\\a.rms"),
             FsError::kIo);
+  EXPECT_EQ(fs.OpenForReading("C:\\Games\\SWGB\\random\\a.rms", &error), nullptr);
+  std::vector<FolderEntry> entries;
+  EXPECT_EQ(fs.ListFolder("C:\\Games\\SWGB\\random", &entries), FsError::kIo);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FALSE(fs.IsFolder("C:\\Games\\SWGB\\random"));
+  EXPECT_EQ(fs.RemoveFile("C:\\Games\\SWGB\\random\\early.tmp"), FsError::kOk);
   EXPECT_EQ(fs.LockFolder("C:\\Games\\SWGB\\random", &error), nullptr);
-  EXPECT_TRUE(fs.OpenForReading("C:\\Games\\SWGB\\random\\a.rms", &error) != nullptr);
 
   // A whole job on a cancelled file system fails and leaves no pack.
   JobInputs inputs;
@@ -715,8 +698,7 @@ TEST_F(MainDialogTest, BrowseCancelledKeepsTheFieldAndRefillsTheChooser) {
   window.control(1049).text = "typed";
   Click(1054);
   ASSERT_EQ(browser.calls.size(), 1u);
-  EXPECT_EQ(browser.calls[0].first, kGame);
-  EXPECT_EQ(browser.calls[0].second, &owner_marker);
+  EXPECT_EQ(browser.calls[0], kGame);
   EXPECT_EQ(window.control(1051).text, kGame);
   EXPECT_EQ(dialog.game_folder(), kGame);
   EXPECT_EQ(window.entries(1049), (std::vector<std::string>{"a.rms", "new.rms"}));
@@ -729,7 +711,7 @@ TEST_F(MainDialogTest, BrowseCancelledWithALongFieldKeepsItsFirst254Characters) 
   window.control(1051).text = std::string(300, 'x');
   Click(1054);
   ASSERT_EQ(browser.calls.size(), 1u);
-  EXPECT_EQ(browser.calls[0].first, std::string(254, 'x'));
+  EXPECT_EQ(browser.calls[0], std::string(254, 'x'));
   EXPECT_EQ(window.control(1051).text, std::string(254, 'x'));
   EXPECT_EQ(dialog.game_folder(), std::string(254, 'x'));
 }
@@ -740,7 +722,7 @@ TEST_F(MainDialogTest, BrowseToAnotherFolderReplacesFieldFolderAndChooser) {
   window.control(1051).text = "C:\\Typed";  // Browse starts from the field
   browser.choice = kOther;
   Click(1054);
-  EXPECT_EQ(browser.calls.at(0).first, "C:\\Typed");
+  EXPECT_EQ(browser.calls.at(0), "C:\\Typed");
   EXPECT_EQ(window.control(1051).text, kOther);
   EXPECT_EQ(dialog.game_folder(), kOther);
   EXPECT_EQ(window.entries(1049), (std::vector<std::string>{"other.rms", "z.rms"}));

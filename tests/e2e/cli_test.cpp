@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -187,8 +188,8 @@ TEST(CliTest, NonAsciiNamesGoIntoTheHeaderInTheDialogsBytes) {
       scratch, {"--game-folder", scratch.game().string(), "--custom", "\xC3\xA9t\xC3\xA9.rms",
                 "--custom", "Krora\xC3\xAFna.rms", "--custom", "\xE2\x82\xACuro.rms"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  // 0x80 before 0xE9 (in UTF-8 the other way round); "Kroraïna.rms" letters first.
-  const std::string names = "Krora\xEFna.rms, \x80uro.rms, \xE9t\xE9.rms";
+  // As the dialog's list sorts them: the symbol first, é as e, then K.
+  const std::string names = "\x80uro.rms, \xE9t\xE9.rms, Krora\xEFna.rms";
   EXPECT_THAT(ReadBytes(scratch.game() / "random/sample.rms"),
               HasSubstr("\r\n/* Maps included in this pack: " + names +
                         std::string(72 - names.size(), ' ') + " */\r\n"));
@@ -451,6 +452,58 @@ TEST(CliTest, NoArgumentsHelpAndVersion) {
     EXPECT_EQ(version.out, "tolvenek-cli 1.3\npacks' banner: Tolvenek v1.3 (2018.04.20)\n")
         << option;
   }
+}
+
+// The options as --help lists them ("--map=LABEL", "-h, --help").
+std::set<std::string> HelpOptions(const std::string& help) {
+  std::set<std::string> options;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    // An option's line: "  -h, --help  ..." or "      --map=LABEL  ...".
+    const size_t start = line.rfind("      -", 0) == 0 ? 6 : line.rfind("  -", 0) == 0 ? 2 : 0;
+    if (start == 0) continue;
+    options.insert(line.substr(start, line.find("  ", start) - start));
+  }
+  return options;
+}
+
+// The options as the man page lists them: the line after each ".TP" of its
+// OPTIONS section, roff's escapes and fonts taken out.
+std::set<std::string> ManPageOptions(const std::string& page) {
+  std::set<std::string> options;
+  std::istringstream lines(page);
+  bool in_options = false;
+  bool after_tp = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".SH", 0) == 0) in_options = line == ".SH OPTIONS";
+    if (!in_options) continue;
+    if (after_tp && line.rfind(".B ", 0) == 0) {
+      std::string option;
+      for (size_t i = 3; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '-') {
+          option += '-';
+          ++i;
+        } else if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'f') {
+          i += 2;  // a font change
+        } else {
+          option += line[i];
+        }
+      }
+      options.insert(option);
+    }
+    after_tp = line == ".TP";
+  }
+  return options;
+}
+
+TEST(CliTest, TheManPageListsTheOptionsOfHelp) {
+  Scratch scratch;
+  const ProgramRun help = RunCli(scratch, {"--help"});
+  const std::set<std::string> options = HelpOptions(help.out);
+  EXPECT_TRUE(options.count("--output=NAME") && options.count("-V, --version"))
+      << "the help's options are not read right";
+  EXPECT_EQ(ManPageOptions(ReadBytes(TOLVENEK_MAN_PAGE)), options)
+      << "docs/tolvenek-cli.1 and --help list different options";
 }
 
 // A custom script named without its extension, or misspelt, gets the nearest

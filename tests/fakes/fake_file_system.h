@@ -249,7 +249,10 @@ class FakeFileSystem : public FileSystem {
 
   static std::string Key(const std::vector<std::string>& parts) {
     std::string key;
-    for (const std::string& part : parts) key += (key.empty() ? "" : "\\") + AsciiLowered(part);
+    for (const std::string& part : parts) {
+      if (!key.empty()) key += '\\';
+      key += AsciiLowered(part);
+    }
     return key;
   }
 

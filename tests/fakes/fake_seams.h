@@ -30,12 +30,12 @@ class FakeRegistry : public GameRegistry {
 class FakeFolderBrowser : public FolderBrowser {
  public:
   bool must_not_be_called = false;
-  std::optional<std::string> choice;                 // nullopt: the player cancels
-  std::vector<std::pair<std::string, void*>> calls;  // start, owner
+  std::optional<std::string> choice;  // nullopt: the player cancels
+  std::vector<std::string> calls;     // where it opened
 
-  std::string PickFolder(const std::string& start, void* owner) override {
+  std::string PickFolder(const std::string& start) override {
     if (must_not_be_called) ADD_FAILURE() << "the folder browser was opened at " << start;
-    calls.push_back({start, owner});
+    calls.push_back(start);
     return choice ? *choice : start;
   }
 };
@@ -47,17 +47,17 @@ class FakeJobStarter : public JobStarter {
   bool must_not_be_called = false;
   bool refuse = false;  // as if no thread could be started
   std::vector<JobInputs> started;
-  std::function<void(const JobInputs&)> on_start;  // runs inside StartJob
+  std::function<void(const JobInputs&)> on_start;  // runs inside Start
 
-  bool StartJob(JobInputs inputs) override {
+  bool Start(JobInputs inputs) override {
     if (must_not_be_called) ADD_FAILURE() << "a job was started";
     if (on_start) on_start(inputs);
     if (refuse) return false;
     started.push_back(std::move(inputs));
     return true;
   }
-  int abandoned = 0;
-  void AbandonJob() override { ++abandoned; }
+  int cancelled = 0;
+  void Cancel() override { ++cancelled; }
 };
 
 }  // namespace tolvenek

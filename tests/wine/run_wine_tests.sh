@@ -31,7 +31,10 @@ case $arch in
   win64) wine=/usr/lib/wine/wine64 wineserver=/usr/lib/wine/wineserver64 reg_view=(/reg:32) ;;
   *) echo "unknown Wine architecture $arch" >&2; exit 2 ;;
 esac
-for needed in "$exe" "$driver" "$cli" "$sample/data/gamedata_x1.drs" "$wine" "$wineserver"; do
+# Wine's own fonts (fonts-wine) give the dialog its real metrics and the
+# caption's close box its glyph.
+for needed in "$exe" "$driver" "$cli" "$sample/data/gamedata_x1.drs" "$wine" "$wineserver" \
+  /usr/share/wine/fonts/marlett.ttf; do
   [ -e "$needed" ] || { echo "missing: $needed" >&2; exit 2; }
 done
 for tool in Xvfb xwininfo import timeout; do
@@ -85,6 +88,11 @@ if ! timeout 300 "$wine" wineboot --init >>"$log" 2>&1; then
 fi
 timeout 60 "$wineserver" -w
 check 0 "a fresh $arch Wine prefix is made"
+# Debian's Wine 8 looks for its own fonts in a folder that does not exist
+# (".../share/wine\../fonts"), so they go where every Windows program finds
+# them: Tahoma for the dialog, Marlett for the caption's close box.
+cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+check $? "Wine's own fonts (fonts-wine) are in the prefix's Fonts folder"
 
 # The display: Xvfb picks a free number itself.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >>"$log" 2>&1 &
@@ -199,7 +207,6 @@ drive start find expect-controls 64 expect-text 1051 "$game_win" expect-text 105
   expect-entries 1049 "$chooser" expect-entries 1048 "" expect-focus 1 \
   expect-checked 1001 1047 0 expect-checked 1055 1055 0 \
   expect-enabled 1 1 expect-text 1 "Generate script" expect-no-box 300
-screenshot "$out/tolvenek-dialog.png"
 
 drive groups find \
   click 1047 expect-checked 1001 1023 1 expect-checked 1024 1046 0 expect-checked 1047 1047 1 \
@@ -224,9 +231,12 @@ same_file "$game/random/mixed.rms" "$cli_game/random/mixed.rms" \
   "generate: the pack is byte-identical to tolvenek-cli's for the same choices"
 
 # Names outside ASCII: the dialog writes them into the header in the Windows
-# code page, and so does tolvenek-cli from the UTF-8 names on disk.
-accented=("Krora$(printf '\xc3\xaf')na.rms" "Guerre des $(printf '\xc3\xa9')toiles.rms"
-          "Mos $(printf '\xe2\x82\xac')spa.rms")
+# code page, and so does tolvenek-cli from the UTF-8 names on disk, in the
+# same order.
+# The list sorts them as Windows does: the euro sign among the symbols, before
+# every digit and letter; Ä as A, after "Archipelago"; ï as i.
+accented=("Krora$(printf '\xc3\xaf')na.rms" "$(printf '\xe2\x82\xac')uro.rms"
+          "$(printf '\xc3\x84')rger.rms")
 for name in "${accented[@]}"; do
   cp "$game/random/$first_script" "$game/random/$name"
   cp "$game/random/$first_script" "$cli_game/random/$name"
@@ -376,6 +386,22 @@ check $? "two dialogs: the refused one wrote nothing"
 same_as_cli_big long3.rms "two dialogs: the other one's pack is exact (tolvenek-cli's bytes)"
 [ ! -e "$big/random/ZOQ_TMP_FILE.tmp" ]
 check $? "two dialogs: no temporary pack file is left behind"
+
+# ---- the picture for the README: the game where its installer puts it ----
+
+installed='C:\Program Files\LucasArts\Star Wars Galactic Battlegrounds\Game\'
+installed_unix="$WINEPREFIX/drive_c/Program Files/LucasArts/Star Wars Galactic Battlegrounds/Game"
+mkdir -p "$(dirname "$installed_unix")"
+cp -r "$sample" "$installed_unix"
+reg 'HKLM\Software\LucasArts Entertainment Company LLC\Star Wars Galactic Battlegrounds: Clone Campaigns\1.0' \
+  /v 'Game Path' /t REG_SZ /d "$installed" "${reg_view[@]}"
+start_dialog picture
+drive picture find expect-text 1051 "$installed" check 1001 check 1005 check 1006 check 1024 \
+  check 1029 check 1043 set 1049 "Crater Lakes.rms" click 1050 set 1049 "Frozen_Moon.rms" \
+  click 1050 set 1052 "my_pack.rms" expect-no-box 300
+screenshot "$out/tolvenek-dialog.png"
+drive picture-exit find click 2 wait-gone
+finish_dialog picture
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
