@@ -1140,7 +1140,8 @@ TEST(Concurrency, TwoRunsAtOnceNeverShareAFile) {
   ASSERT_NE(pack[0], pack[1]);
 
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int64_t> delay(0, run_time.count());
+  // Mostly early, so that most pairs overlap.
+  std::uniform_int_distribution<int64_t> delay(0, run_time.count() / 2);
   const TempFolder capture("tolvenek-pairs");
   const std::string refusal = "tolvenek-cli: " + std::string(kAnotherRunIsWriting);
   int pairs = 0, both_written = 0, one_refused = 0;
