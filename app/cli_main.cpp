@@ -340,7 +340,7 @@ void PrintList(FileSystem& fs, const std::string& folder, const std::string& how
   if (!listing.warning.empty()) std::cerr << "tolvenek-cli: " << listing.warning << "\n";
   DialogOrder sorted(fs);
   for (std::string& name : listing.names) sorted.Insert(std::move(name));
-  std::cout << "Custom scripts in " << fs.DisplayPath(JoinPath(folder, "random")) << ":\n";
+  std::cout << "Custom scripts in " << fs.DisplayPath(MakePackPaths(folder).random_folder) << ":\n";
   rows.clear();
   for (const std::string& name : sorted.names()) rows.push_back({name});
   PrintRows(rows, aligned);
@@ -350,8 +350,8 @@ void PrintList(FileSystem& fs, const std::string& folder, const std::string& how
 // nearest names of the random folder.
 std::string MissingCustomScript(FileSystem& fs, const std::string& folder,
                                 const std::string& name) {
-  std::string message = std::string(kFileNotFound) + ": " +
-                        fs.DisplayPath(JoinPath(JoinPath(folder, "random"), name));
+  std::string message =
+      std::string(kFileNotFound) + ": " + fs.DisplayPath(MakePackPaths(folder).Script(name));
   const ScriptListing listing = ListCustomScripts(fs, folder);
   std::vector<std::string_view> names(listing.names.begin(), listing.names.end());
   // Every name there ends in ".rms", so a name without it is compared with it.
@@ -450,8 +450,8 @@ int Run(const std::vector<std::string>& args) {
     if (!CustomScriptExists(fs, folder, name, &error)) {
       std::cerr << "tolvenek-cli: "
                 << (error == FsError::kNotRegular
-                        ? "Cannot open random\\" + name + ": " +
-                              fs.DisplayPath(JoinPath(JoinPath(folder, "random"), name)) + ": " +
+                        ? "Cannot open " + ShownInRandom(name) + ": " +
+                              fs.DisplayPath(MakePackPaths(folder).Script(name)) + ": " +
                               std::string(DescribeFsError(error))
                         : MissingCustomScript(fs, folder, name))
                 << "\n";
