@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/cli_diagnostics.h"
 #include "app/generation_job.h"
 #include "base/letter_case.h"
 #include "gamedata/catalogue.h"
@@ -29,6 +30,7 @@ constexpr std::string_view kUsage =
     "usage: tolvenek-cli [OPTION]... {--map=LABEL | --group=NAME | --all |\n"
     "                                 --custom=NAME}...\n"
     "       tolvenek-cli [--game-folder=DIR] --list\n"
+    "       tolvenek-cli [--game-folder=DIR] --show=NAME\n"
     "       tolvenek-cli --help | --version";
 
 constexpr std::string_view kHelpIntro =
@@ -57,6 +59,10 @@ struct CliRequest {
   std::vector<std::string> custom;
   std::string output = "sample.rms";
   bool force = false;
+  bool dry_run = false;
+  bool strict = false;
+  std::string show;  // --show's pack: a name in the random folder, or a path
+  bool show_given = false;
   std::string first_pack_option;  // the first option given that makes a pack
 };
 
@@ -174,9 +180,31 @@ const std::vector<CliOption>& CliOptions() {
          r.force = true;
          return std::string();
        }},
+      {"--dry-run", 0, "", true,
+       "everything but writing: the pool in order with\n"
+       "its chances, then the warnings; nothing changes",
+       [](CliRequest& r, const std::string&) {
+         r.dry_run = true;
+         return std::string();
+       }},
+      {"--strict", 0, "", true, "refuse a pool with any warning: nothing is\nwritten, exit 1",
+       [](CliRequest& r, const std::string&) {
+         r.strict = true;
+         return std::string();
+       }},
+      {"--show", 0, "NAME", false,
+       "read a pack back (a name in the random folder,\n"
+       "or a path): its maps, their chances, and whether\n"
+       "it is intact; exit 1 when damaged or no pack",
+       [](CliRequest& r, const std::string& value) {
+         r.show = value;
+         r.show_given = true;
+         return std::string();
+       }},
       {"--list", 0, "", false,
        "the game folder in use and how it was found, the\n"
-       "built-in maps and the random folder's scripts",
+       "built-in maps and the random folder's scripts\n"
+       "(packs made by Tolvenek marked as such)",
        [](CliRequest& r, const std::string&) {
          r.list = true;
          return std::string();
@@ -342,7 +370,14 @@ void PrintList(FileSystem& fs, const std::string& folder, const std::string& how
   for (std::string& name : listing.names) sorted.Insert(std::move(name));
   std::cout << "Custom scripts in " << fs.DisplayPath(MakePackPaths(folder).random_folder) << ":\n";
   rows.clear();
-  for (const std::string& name : sorted.names()) rows.push_back({name});
+  for (const std::string& name : sorted.names()) {
+    // A pack offered as a map would collide with the pack it goes into.
+    if (IsPackFile(fs, JoinPath(JoinPath(folder, "random"), name))) {
+      rows.push_back({name, "(pack made by Tolvenek)"});
+    } else {
+      rows.push_back({name});
+    }
+  }
   PrintRows(rows, aligned);
 }
 
@@ -385,6 +420,27 @@ std::string CheckGameFolder(FileSystem& fs, const std::string& folder) {
          std::string(DescribeFsError(error));
 }
 
+// --dry-run: the checks of a build and the warnings, without writing.
+int DryRun(const CliRequest& request, const std::vector<PoolScript>& scripts,
+           const std::string& unreadable, const std::string& pack_shown) {
+  std::string problem = unreadable;
+  if (scripts.empty() && problem.empty()) problem = "Select at least one map";
+  if (problem.empty() && request.output.size() > kMaxOutputNameLength) {
+    problem = "File name exceeds 20 characters";
+  }
+  if (problem.empty()) problem = CheckOutputName(request.output);
+  if (!problem.empty()) {
+    std::cerr << "tolvenek-cli: " << problem << "\n";
+    return kExitFailed;
+  }
+  std::cout << "Pool of " << pack_shown << ":\n";
+  PrintPool(std::cout, scripts);
+  const int warnings = PrintPoolWarnings(std::cerr, scripts, pack_shown);
+  std::cout << "Dry run: nothing written; " << warnings
+            << (warnings == 1 ? " warning" : " warnings") << "\n";
+  return request.strict && warnings > 0 ? kExitFailed : 0;
+}
+
 int Run(const std::vector<std::string>& args) {
   if (args.empty()) {
     std::cerr << kUsage << "\nTry 'tolvenek-cli --help' for more.\n";
@@ -409,8 +465,18 @@ int Run(const std::vector<std::string>& args) {
   if (request.list && !request.first_pack_option.empty()) {
     return UsageError("--list cannot be combined with " + request.first_pack_option);
   }
+  if (request.show_given && (request.list || !request.first_pack_option.empty())) {
+    return UsageError("--show cannot be combined with " +
+                      (request.list ? std::string("--list") : request.first_pack_option));
+  }
+  if (request.show_given && request.show.empty()) return UsageError("--show needs a name");
 
   FileSystem& fs = SystemFileSystem();
+  // A path names the pack itself, read before any game folder is looked for.
+  if (request.show_given && request.show.find_first_of("/\\") != std::string::npos) {
+    return ShowPack(fs, request.show, fs.DisplayPath(request.show), std::cout, std::cerr);
+  }
+
   std::string how = "given with --game-folder";
   if (!request.folder_given) {
 #ifdef _WIN32
@@ -434,6 +500,10 @@ int Run(const std::vector<std::string>& args) {
   if (request.list) {
     PrintList(fs, folder, how);
     return 0;
+  }
+  if (request.show_given) {
+    const std::string path = JoinPath(JoinPath(folder, "random"), request.show);
+    return ShowPack(fs, path, fs.DisplayPath(path), std::cout, std::cerr);
   }
 
   // The names are checked here and read by the job: one listing of the random
@@ -461,6 +531,22 @@ int Run(const std::vector<std::string>& args) {
     custom.Insert(name);
   }
   inputs.custom_names = custom.names();
+
+  // The player hears what a pack would lose or break before it is written.
+  std::vector<PoolScript> scripts;
+  const std::string unreadable =
+      LoadPoolScripts(fs, folder, inputs.selection, inputs.custom_names, &scripts);
+  const std::string pack_shown =
+      fs.DisplayPath(JoinPath(JoinPath(folder, "random"), request.output));
+  if (request.dry_run) return DryRun(request, scripts, unreadable, pack_shown);
+  if (unreadable.empty()) {
+    const int warnings = PrintPoolWarnings(std::cerr, scripts, pack_shown);
+    if (request.strict && warnings > 0) {
+      std::cerr << "tolvenek-cli: --strict: " << warnings
+                << (warnings == 1 ? " warning" : " warnings") << "; nothing written\n";
+      return kExitFailed;
+    }
+  }
 
   const JobOutcome outcome = RunGenerationJob(fs, inputs);
   if (outcome.failed) {

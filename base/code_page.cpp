@@ -24,8 +24,20 @@ int Cp1252Byte(uint32_t code) {
   return -1;
 }
 
-// The characters of UTF-8 `text`, or nullopt when it is not UTF-8 (overlong
-// forms and surrogates included).
+}  // namespace
+
+std::optional<std::string> Cp1252FromUtf8(std::string_view text) {
+  const std::optional<std::u32string> codes = DecodeUtf8(text);
+  if (!codes) return std::string(text);
+  std::string out;
+  for (char32_t code : *codes) {
+    const int byte = Cp1252Byte(code);
+    if (byte < 0) return std::nullopt;
+    out += char(byte);
+  }
+  return out;
+}
+
 std::optional<std::u32string> DecodeUtf8(std::string_view text) {
   std::u32string codes;
   for (size_t i = 0; i < text.size();) {
@@ -50,18 +62,22 @@ std::optional<std::u32string> DecodeUtf8(std::string_view text) {
   return codes;
 }
 
-}  // namespace
-
-std::optional<std::string> Cp1252FromUtf8(std::string_view text) {
-  const std::optional<std::u32string> codes = DecodeUtf8(text);
-  if (!codes) return std::string(text);
-  std::string out;
-  for (char32_t code : *codes) {
-    const int byte = Cp1252Byte(code);
-    if (byte < 0) return std::nullopt;
-    out += char(byte);
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += char(code);
+  } else if (code < 0x800) {
+    out += char(0xC0 | (code >> 6));
+    out += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += char(0xE0 | (code >> 12));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  } else {
+    out += char(0xF0 | (code >> 18));
+    out += char(0x80 | ((code >> 12) & 0x3F));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
   }
-  return out;
 }
 
 }  // namespace tolvenek

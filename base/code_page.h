@@ -13,4 +13,11 @@ namespace tolvenek {
 // character has no Windows-1252 byte.
 std::optional<std::string> Cp1252FromUtf8(std::string_view text);
 
+// The characters of UTF-8 `text`, or nullopt when it is not UTF-8 (overlong
+// forms, surrogates and cut sequences included).
+std::optional<std::u32string> DecodeUtf8(std::string_view text);
+
+// Appends `code` to `out` in UTF-8.
+void AppendUtf8(std::string& out, char32_t code);
+
 }  // namespace tolvenek

@@ -3,6 +3,7 @@
 // rule itself: the first 4-aligned word equal to the id, its offset and size.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "gamedata/drs_archive.h"
@@ -47,6 +48,18 @@ void CheckLookup(const std::string& archive, ResourceId id) {
              "a second lookup gives the same bytes");
 }
 
+// One scan for several ids answers as one scan per id does.
+void CheckScanForMany(const std::string& archive, const std::vector<ResourceId>& ids) {
+  MemoryReadableFile file(archive);
+  const std::vector<DrsScan> together = ScanDrsArchive(file, ids);
+  FUZZ_CHECK(together.size() == ids.size(), "one answer per id");
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const DrsScan alone = ScanDrsArchive(file, {ids[i]})[0];
+    FUZZ_CHECK(together[i].result == alone.result && together[i].where == alone.where,
+               "an id is found where a scan for it alone finds it");
+  }
+}
+
 }  // namespace
 }  // namespace tolvenek
 
@@ -59,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (archive.size() >= 4) tolvenek::CheckLookup(archive, tolvenek::WordAt(archive, 0));
   if (archive.size() >= 16) {
     tolvenek::CheckLookup(archive, tolvenek::WordAt(archive, (archive.size() / 2) & ~size_t{3}));
+    tolvenek::CheckScanForMany(archive,
+                               {tolvenek::WordAt(input, 0), tolvenek::WordAt(archive, 0),
+                                tolvenek::WordAt(archive, (archive.size() / 2) & ~size_t{3}),
+                                tolvenek::WordAt(archive, archive.size() - 4) + 1});
   }
   return 0;
 }

@@ -208,8 +208,8 @@ std::string NativePath(const std::string& path) {
 
 class PosixReadableFile : public ReadableFile {
  public:
-  PosixReadableFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
-  ~PosixReadableFile() override { close(fd_); }
+  PosixReadableFile(int fd, uint64_t size)
+      : file_(std::make_shared<FileHandle>(fd)), fd_(fd), size_(size) {}
   uint64_t Size() const override { return size_; }
   FsError ReadAt(uint64_t offset, size_t count, char* out, size_t* got) override {
     *got = 0;
@@ -223,10 +223,11 @@ class PosixReadableFile : public ReadableFile {
     return FsError::kOk;
   }
   std::unique_ptr<HeldBytes> MapWhole(bool touch_all) override {
-    return MapFileBytes(fd_, size_, touch_all);
+    return MapFileBytes(file_, size_, touch_all);
   }
 
  private:
+  std::shared_ptr<FileHandle> file_;  // shared with mappings of it
   int fd_;
   uint64_t size_;
 };

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <utility>
 
 namespace tolvenek {
 
@@ -106,10 +107,9 @@ GuardedRange* TakeRange() {
 
 class MappedBytes : public HeldBytes {
  public:
-  MappedBytes(void* at, size_t size, int fd, GuardedRange* range)
-      : at_(at), size_(size), fd_(fd), range_(range) {}
+  MappedBytes(void* at, size_t size, std::shared_ptr<FileHandle> file, GuardedRange* range)
+      : at_(at), size_(size), file_(std::move(file)), range_(range) {}
   ~MappedBytes() override {
-    close(fd_);
     g_kept_files.fetch_sub(1);
     // Out of the table before the pages go, so the handler never mends
     // pages that another mapping may take next.
@@ -124,28 +124,31 @@ class MappedBytes : public HeldBytes {
   // file's size is asked as well.
   bool Intact() const override {
     struct stat info;
-    return !range_->shrunk.load(std::memory_order_acquire) && fstat(fd_, &info) == 0 &&
+    return !range_->shrunk.load(std::memory_order_acquire) && fstat(file_->fd, &info) == 0 &&
            uint64_t(info.st_size) >= size_;
   }
 
  private:
   void* at_;
   size_t size_;
-  int fd_;  // kept open to ask the file's size
+  std::shared_ptr<FileHandle> file_;  // kept open to ask its size
   GuardedRange* range_;
 };
 
 }  // namespace
 
-std::unique_ptr<HeldBytes> MapFileBytes(int fd, uint64_t size, bool touch_all) {
+FileHandle::~FileHandle() { close(fd); }
+
+std::unique_ptr<HeldBytes> MapFileBytes(const std::shared_ptr<FileHandle>& file, uint64_t size,
+                                        bool touch_all) {
   if (size == 0 || size > SIZE_MAX / 2 || !InstallHandler()) return nullptr;
-  GuardedRange* range = TakeRange();
-  if (!range) return nullptr;
-  const int kept =
-      g_kept_files.fetch_add(1) < g_kept_files_limit ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
-  if (kept < 0) {
+  if (g_kept_files.fetch_add(1) >= g_kept_files_limit) {
     g_kept_files.fetch_sub(1);
-    range->taken.store(false, std::memory_order_release);
+    return nullptr;
+  }
+  GuardedRange* range = TakeRange();
+  if (!range) {
+    g_kept_files.fetch_sub(1);
     return nullptr;
   }
 #if defined(MAP_POPULATE)
@@ -153,16 +156,15 @@ std::unique_ptr<HeldBytes> MapFileBytes(int fd, uint64_t size, bool touch_all) {
 #else
   const int populate = 0;
 #endif
-  void* at = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | populate, fd, 0);
+  void* at = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | populate, file->fd, 0);
   if (at == MAP_FAILED) {
-    close(kept);
     g_kept_files.fetch_sub(1);
     range->taken.store(false, std::memory_order_release);
     return nullptr;
   }
   range->begin.store(reinterpret_cast<uintptr_t>(at), std::memory_order_release);
   range->end.store(reinterpret_cast<uintptr_t>(at) + size_t(size), std::memory_order_release);
-  return std::make_unique<MappedBytes>(at, size_t(size), kept, range);
+  return std::make_unique<MappedBytes>(at, size_t(size), file, range);
 }
 
 }  // namespace tolvenek

@@ -9,13 +9,24 @@
 
 namespace tolvenek {
 
-// Maps the first `size` bytes of the open file `fd` read-only (the mapping
-// outlives `fd`). Null when it cannot, and the caller reads instead.
+// An open file, closed when the last of its holders lets go: a mapping keeps
+// its file open, to ask its size at the end.
+struct FileHandle {
+  explicit FileHandle(int fd) : fd(fd) {}
+  ~FileHandle();
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  const int fd;
+};
+
+// Maps the first `size` bytes of `file` read-only. Null when it cannot, and
+// the caller reads instead.
 //
 // Touching a mapped page that lies past the end of a file that has shrunk
 // meanwhile raises SIGBUS. A handler installed with the first mapping turns
 // such a page of ours into zero bytes and marks its mapping as no longer
 // Intact(); a SIGBUS anywhere else gets the handler that was there before.
-std::unique_ptr<HeldBytes> MapFileBytes(int fd, uint64_t size, bool touch_all);
+std::unique_ptr<HeldBytes> MapFileBytes(const std::shared_ptr<FileHandle>& file, uint64_t size,
+                                        bool touch_all);
 
 }  // namespace tolvenek

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/code_page.h"
 #include "base/letter_case.h"
 
 namespace tolvenek {
@@ -23,24 +24,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-    out += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xF0 | (code >> 18));
-    out += char(0x80 | ((code >> 12) & 0x3F));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
-}
-
 // UTF-16 code units to UTF-8, up to the first NUL; a lone surrogate becomes
 // U+FFFD. Empty when longer than `limit` units.
 std::string Utf16ToUtf8(const std::vector<uint16_t>& units, size_t limit) {
@@ -60,33 +43,22 @@ std::string Utf16ToUtf8(const std::vector<uint16_t>& units, size_t limit) {
   return count <= limit ? out : std::string();
 }
 
-// The UTF-8 bytes of `text` as UTF-16 code units; bytes that are not UTF-8
-// stand for themselves (as Latin-1).
+// The UTF-8 bytes of `text` as UTF-16 code units; text that is not UTF-8
+// stands for itself byte by byte (as Latin-1).
 std::vector<uint16_t> Utf8ToUtf16(std::string_view text) {
   std::vector<uint16_t> units;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char lead = text[i];
-    const size_t length = lead < 0x80         ? 1
-                          : (lead >> 5) == 6  ? 2
-                          : (lead >> 4) == 14 ? 3
-                          : (lead >> 3) == 30 ? 4
-                                              : 0;
-    bool valid = length > 0 && i + length <= text.size();
-    for (size_t k = 1; valid && k < length; ++k) valid = (text[i + k] & 0xC0) == 0x80;
-    if (!valid) {
-      units.push_back(lead);
-      ++i;
-      continue;
-    }
-    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) code = (code << 6) | (text[i + k] & 0x3F);
+  const std::optional<std::u32string> codes = DecodeUtf8(text);
+  if (!codes) {
+    for (char c : text) units.push_back(static_cast<unsigned char>(c));
+    return units;
+  }
+  for (char32_t code : *codes) {
     if (code >= 0x10000) {
       units.push_back(uint16_t(0xD800 + ((code - 0x10000) >> 10)));
       units.push_back(uint16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
     } else {
       units.push_back(uint16_t(code));
     }
-    i += length;
   }
   return units;
 }

@@ -5,8 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh demo
-# The tests' own needs (GoogleTest, ...) stay out of the demo's build.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+# The tests' own needs (GoogleTest, ...) stay out of the demo's build. Ninja
+# when it is there, else CMake's default (make); a build folder keeps its own.
+generator=()
+if [ ! -e build/CMakeCache.txt ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
+cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build build -j"$(nproc)" --target tolvenek-cli sample_game
 
 game=build/sample-game

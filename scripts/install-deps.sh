@@ -3,11 +3,11 @@
 #
 #   scripts/install-deps.sh        everything the builds and every test need
 #   scripts/install-deps.sh demo   what the quick-start demo needs: a C++
-#                                  compiler, CMake and Ninja
+#                                  compiler, CMake, and Ninja (or make)
 set -euo pipefail
 if [ "${1:-all}" = demo ]; then
   # Wherever they come from: a user who has them needs no root and no apt.
-  if command -v cmake >/dev/null && command -v ninja >/dev/null &&
+  if command -v cmake >/dev/null && { command -v ninja || command -v make; } >/dev/null &&
      { command -v c++ || command -v g++ || command -v clang++; } >/dev/null; then
     exit 0
   fi

@@ -52,7 +52,8 @@ TEST(MappedFileDeathTest, ASigbusThatIsNotOursStillEndsTheProgram) {
   folder.Write("a.rms", "a");
   const std::unique_ptr<HeldBytes> mapped = Map(folder / "a.rms");  // the handler is in place
   ASSERT_TRUE(mapped);
-  EXPECT_EXIT(raise(SIGBUS), testing::KilledBySignal(SIGBUS), "");
+  // Killed by it, or ended by whatever handled it before (a sanitizer's report).
+  EXPECT_DEATH(raise(SIGBUS), "");
 }
 
 }  // namespace

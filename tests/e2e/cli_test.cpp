@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "pack/pack_reading.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/drs_writer.h"
 #include "tests/support/run_program.h"
@@ -610,6 +611,170 @@ TEST(CliTest, ListShowsTheCatalogueAndTheSortedScripts) {
             "tolvenek-cli: Warning: SWGB was not found. Please set the path manually\n");
 }
 
+// A script that breaks in a pack: its `if` spans a section tag, and a comment
+// mentions a tag after the real section.
+const std::string kBrokenScript =
+    "<PLAYER_SETUP>\r\nif TINY_MAP\r\n<LAND_GENERATION>\r\nbase_terrain DIRT\r\nendif\r\n"
+    "<OBJECTS_GENERATION>\r\ncreate_object X /* unlike <OBJECTS_GENERATION> of v1 */\r\n";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(CliTest, WarnsOfEveryHazardAndStillWritesThePack) {
+  Scratch scratch;
+  MakeTinyGame(scratch.game());
+  WriteBytes(scratch.game() / "random/broken.rms", kBrokenScript);
+  const std::string shown = (scratch.game() / "random/broken.rms").string();
+
+  const ProgramRun run = RunCli(scratch, {"--game-folder=" + scratch.game().string(),
+                                          "--custom=broken.rms", "--custom=c.rms", "--map=Desert"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 2u) << run.err;
+  EXPECT_THAT(lines[0], StartsWith(shown + ":2: warning: this `if` is still open at "
+                                           "<LAND_GENERATION> (line 3)"));
+  EXPECT_THAT(lines[1], StartsWith(shown + ":7: warning: this mention of <OBJECTS_GENERATION> "
+                                           "is no tag"));
+  EXPECT_TRUE(fs::exists(scratch.game() / "random/sample.rms"));
+}
+
+TEST(CliTest, StrictRefusesAPoolWithWarningsAndWritesNothing) {
+  Scratch scratch;
+  MakeTinyGame(scratch.game());
+  WriteBytes(scratch.game() / "random/broken.rms", kBrokenScript);
+  const auto before = Snapshot(scratch.root());
+
+  const ProgramRun run = RunCli(
+      scratch, {"--game-folder", scratch.game().string(), "--strict", "--custom", "broken.rms"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, HasSubstr("tolvenek-cli: --strict: 2 warnings; nothing written\n"));
+  EXPECT_EQ(Snapshot(scratch.root()), before);
+
+  // A clean pool passes --strict; an uneven one only gets a note.
+  std::vector<std::string> args = {"--game-folder", scratch.game().string(), "--strict"};
+  for (int n = 0; n < 51; ++n) {
+    const std::string name = "m" + std::to_string(n) + ".rms";
+    WriteBytes(scratch.game() / "random" / name, "<PLAYER_SETUP>\r\n");
+    args.push_back("--custom=" + name);
+  }
+  const ProgramRun uneven = RunCli(scratch, args);
+  EXPECT_EQ(uneven.exit_code, 0) << uneven.err;
+  EXPECT_EQ(uneven.err, (scratch.game() / "random/sample.rms").string() +
+                            ": note: the chances of this pool of 51 maps range from 1 to 2 "
+                            "percent, so some maps are drawn twice as often as others; pools of "
+                            "up to 50 maps stay closer to equal\n");
+
+  // Past 100 maps some can never be drawn: a warning, which --strict refuses.
+  for (int n = 51; n < 101; ++n) {
+    const std::string name = "m" + std::to_string(n) + ".rms";
+    WriteBytes(scratch.game() / "random" / name, "<PLAYER_SETUP>\r\n");
+    args.push_back("--custom=" + name);
+  }
+  const ProgramRun too_many = RunCli(scratch, args);
+  EXPECT_EQ(too_many.exit_code, 1);
+  EXPECT_THAT(too_many.err, HasSubstr((scratch.game() / "random/m0.rms").string() +
+                                      ": warning: chance 0 in a pool of 101 maps: this map can "
+                                      "never be drawn"));
+}
+
+TEST(CliTest, DryRunShowsThePoolAndChangesNothing) {
+  Scratch scratch;
+  MakeTinyGame(scratch.game());
+  WriteBytes(scratch.game() / "random/broken.rms", kBrokenScript);
+  const auto before = Snapshot(scratch.root());
+
+  const ProgramRun run =
+      RunCli(scratch, {"--game-folder", scratch.game().string(), "--dry-run", "--map=Desert",
+                       "--custom=c.rms", "--custom=broken.rms", "--map=Kashyyyk"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Pool of " + (scratch.game() / "random/sample.rms").string() +
+                         ":\n"
+                         "  map  chance  land resources  name\n"
+                         "  0    25      yes             Desert\n"
+                         "  1    25      no              Kashyyyk\n"
+                         "  2    25      no              broken.rms\n"
+                         "  3    25      no              c.rms\n"
+                         "Dry run: nothing written; 2 warnings\n");
+  EXPECT_EQ(Lines(run.err).size(), 2u) << run.err;
+  EXPECT_EQ(Snapshot(scratch.root()), before);
+
+  // With --strict it tells whether a strict run would write.
+  EXPECT_EQ(RunCli(scratch, {"--game-folder", scratch.game().string(), "--dry-run", "--strict",
+                             "--custom=broken.rms"})
+                .exit_code,
+            1);
+  // The build's own checks come first.
+  const ProgramRun empty = RunCli(scratch, {"--game-folder", scratch.game().string(), "--dry-run"});
+  EXPECT_EQ(empty.exit_code, 1);
+  EXPECT_EQ(empty.err, "tolvenek-cli: Select at least one map\n");
+  EXPECT_EQ(Snapshot(scratch.root()), before);
+}
+
+TEST(CliTest, ShowReadsAPackBack) {
+  Scratch scratch;
+  MakeTinyGame(scratch.game());
+  ASSERT_EQ(RunCli(scratch, {"--game-folder", scratch.game().string(), "--map=Desert",
+                             "--custom=c.rms", "--output=two.rms"})
+                .exit_code,
+            0);
+  const fs::path pack = scratch.game() / "random/two.rms";
+
+  const ProgramRun intact =
+      RunCli(scratch, {"--game-folder", scratch.game().string(), "--show", "TWO.RMS"});
+  EXPECT_EQ(intact.exit_code, 0) << intact.err;
+  EXPECT_EQ(intact.err, "");
+  EXPECT_THAT(intact.out, HasSubstr(": a pack made by Tolvenek, 2 maps\n"
+                                    "  map  chance  land resources  name\n"
+                                    "  0    50      yes             Desert\n"
+                                    "  1    50      no              c.rms\n"
+                                    "intact: "));
+
+  // Cut short, as by a full disk: a path works without any game folder.
+  const std::string bytes = ReadBytes(pack);
+  WriteBytes(scratch.root() / "cut.rms", bytes.substr(0, bytes.size() / 2));
+  const ProgramRun cut = RunCli(scratch, {"--show=" + (scratch.root() / "cut.rms").string()});
+  EXPECT_EQ(cut.exit_code, 1);
+  EXPECT_THAT(cut.out, HasSubstr("damaged or edited: "));
+  EXPECT_THAT(cut.err, HasSubstr((scratch.root() / "cut.rms").string() + ":"));
+  EXPECT_THAT(cut.err, HasSubstr(": error: "));
+
+  // Edited by hand: the chances no longer match the pool.
+  std::string edited = bytes;
+  edited.replace(edited.find("percent_chance 50"), 17, "percent_chance 90");
+  WriteBytes(scratch.root() / "edited.rms", edited);
+  const ProgramRun hand = RunCli(scratch, {"--show", (scratch.root() / "edited.rms").string()});
+  EXPECT_EQ(hand.exit_code, 1);
+  EXPECT_EQ(hand.err, (scratch.root() / "edited.rms").string() +
+                          ":8: error: map 0 has chance 90, where Tolvenek gives it 50 in a pool "
+                          "of 2 maps\n");
+
+  const ProgramRun map =
+      RunCli(scratch, {"--game-folder", scratch.game().string(), "--show=c.rms"});
+  EXPECT_EQ(map.exit_code, 1);
+  EXPECT_EQ(map.out, "");
+  EXPECT_THAT(map.err, HasSubstr("c.rms is not a pack made by Tolvenek"));
+
+  const ProgramRun mixed = RunCli(scratch, {"--show=two.rms", "--map=Desert"});
+  EXPECT_EQ(mixed.exit_code, 2);
+}
+
+TEST(CliTest, ListMarksThePacksMadeByTolvenek) {
+  Scratch scratch;
+  MakeTinyGame(scratch.game());
+  ASSERT_EQ(RunCli(scratch, {"--game-folder", scratch.game().string(), "--custom=c.rms",
+                             "--output=pack.rms"})
+                .exit_code,
+            0);
+  const ProgramRun run = RunCli(scratch, {"--game-folder", scratch.game().string(), "--list"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_THAT(run.out, HasSubstr("\nc.rms\npack.rms\t(pack made by Tolvenek)\n"));
+}
+
 // Whole packs over the sample game, against files checked by hand. With
 // TOLVENEK_UPDATE_GOLDEN=1 the files are written instead of compared.
 struct GoldenCase {
@@ -650,7 +815,9 @@ TEST(CliTest, GoldenPacksOfTheSampleGame) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProgramRun run = RunCli(scratch, args);
     ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");  // the sample's scripts pack faithfully
     const std::string actual = ReadBytes(scratch.game() / "random/golden.rms");
+    EXPECT_TRUE(ReadPackBack(actual).Intact());
     const fs::path golden = fs::path(TOLVENEK_GOLDEN_DIR) / c.file;
     if (update) {
       WriteBytes(golden, actual);

@@ -1140,13 +1140,16 @@ TEST(Concurrency, TwoRunsAtOnceNeverShareAFile) {
   ASSERT_NE(pack[0], pack[1]);
 
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int64_t> delay(0, run_time.count());
+  // Mostly early, so that most pairs overlap.
+  std::uniform_int_distribution<int64_t> delay(0, run_time.count() / 2);
   const TempFolder capture("tolvenek-pairs");
   const std::string refusal = "tolvenek-cli: " + std::string(kAnotherRunIsWriting);
   int pairs = 0, both_written = 0, one_refused = 0;
   const auto start = std::chrono::steady_clock::now();
-  // Bounded in time: pairs until four seconds have gone, at least ten.
-  while (pairs < 10 || (pairs < 80 && Since(start) < std::chrono::seconds(4))) {
+  // Bounded in time: pairs until four seconds have gone, at least ten, and
+  // on until a pair has overlapped (a fast pack leaves little to overlap).
+  while (pairs < 10 || (pairs < 80 && Since(start) < std::chrono::seconds(4)) ||
+         (one_refused == 0 && pairs < 200 && Since(start) < std::chrono::seconds(30))) {
     // Half the pairs write one name, half two names through the one folder.
     const bool same_name = pairs % 2 == 0;
     const std::string names[2] = {"pack0.rms", same_name ? "pack0.rms" : "pack1.rms"};

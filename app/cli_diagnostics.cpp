@@ -1,0 +1,175 @@
+#include "app/cli_diagnostics.h"
+
+#include <algorithm>
+
+#include "base/status_record.h"
+#include "gamedata/drs_archive.h"
+#include "pack/chances.h"
+#include "pack/map_sections.h"
+#include "pack/pack_reading.h"
+#include "pack/random_block.h"
+#include "pack/script_analysis.h"
+
+namespace tolvenek {
+
+namespace {
+
+// The whole file, or nothing with `*problem` set.
+std::optional<std::string> ReadWholeFile(FileSystem& fs, const std::string& path,
+                                         std::string* problem) {
+  FsError error = FsError::kOk;
+  std::unique_ptr<ReadableFile> file = fs.OpenForReading(path, &error);
+  if (!file) {
+    *problem = std::string(DescribeFsError(error));
+    return std::nullopt;
+  }
+  const uint64_t size = file->Size();
+  if (size > kMaxScriptSize) {
+    *problem = "larger than " + std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB";
+    return std::nullopt;
+  }
+  std::string text(static_cast<size_t>(size), '\0');
+  size_t got = 0;
+  if (size > 0 &&
+      (file->ReadAt(0, text.size(), text.data(), &got) != FsError::kOk || got != text.size())) {
+    *problem = "cannot be read whole";
+    return std::nullopt;
+  }
+  return text;
+}
+
+void PrintRows(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+  std::vector<size_t> widths;
+  for (const auto& row : rows) {
+    widths.resize(std::max(widths.size(), row.size()));
+    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  }
+  for (const auto& row : rows) {
+    std::string line = " ";
+    for (size_t c = 0; c < row.size(); ++c) {
+      line += " " + row[c];
+      if (c + 1 < row.size()) line += std::string(widths[c] - row[c].size() + 1, ' ');
+    }
+    out << line << "\n";
+  }
+}
+
+PoolScript Analysed(std::string shown, std::string_view name, std::string_view text) {
+  PoolScript script;
+  script.shown = std::move(shown);
+  script.name = std::string(name);
+  script.hazards = AnalyseMapScript(text);
+  // As the random block decides it: the include anywhere in the objects
+  // section as cut, up to the next '<'.
+  const std::string_view cut = text.substr(0, text.find('\0'));
+  const size_t objects = cut.find(SectionTag(SectionKind::kObjectsGeneration));
+  if (objects != std::string_view::npos) {
+    const std::string_view section = cut.substr(objects, cut.find('<', objects + 1) - objects);
+    script.land_resources = section.find(kLandResourcesInclude) != std::string_view::npos;
+  }
+  return script;
+}
+
+}  // namespace
+
+std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
+                            const SelectionFlags& selection,
+                            const std::vector<std::string>& custom_names,
+                            std::vector<PoolScript>* scripts) {
+  const std::string shown = fs.DisplayPath(JoinPath(folder, kDrsArchivePath));
+  const std::vector<BuiltinMap> builtin = SelectBuiltinMaps(selection);
+  if (!builtin.empty()) {
+    // One open and one scan of the archive for all of them, as the job does.
+    std::vector<ResourceId> ids;
+    for (const BuiltinMap& map : builtin) ids.push_back(map.id);
+    DrsArchive archive;
+    StatusRecord status;
+    if (!archive.Open(fs, folder, ids, status)) return std::string(status.Text());
+    for (const BuiltinMap& map : builtin) {
+      const std::optional<std::string_view> text = archive.Read(map.id, status);
+      if (!text) return std::string(status.Text());
+      scripts->push_back(Analysed(shown + "#" + std::to_string(map.id), map.label, *text));
+    }
+  }
+  for (const std::string& name : custom_names) {
+    const std::string path = JoinPath(JoinPath(folder, "random"), name);
+    std::string problem;
+    std::optional<std::string> text = ReadWholeFile(fs, path, &problem);
+    if (!text) return "Cannot open random\\" + name + ": " + problem;
+    scripts->push_back(Analysed(fs.DisplayPath(path), name, *text));
+  }
+  return "";
+}
+
+int PrintPoolWarnings(std::ostream& err, const std::vector<PoolScript>& scripts,
+                      const std::string& pack_shown) {
+  int warnings = 0;
+  for (const PoolScript& script : scripts) {
+    for (const ScriptHazard& hazard : script.hazards) {
+      err << script.shown << ":" << hazard.line << ": warning: " << hazard.message << "\n";
+      ++warnings;
+    }
+  }
+  if (scripts.empty()) return warnings;
+  for (const PoolNotice& notice : AnalyseChances(SplitChances(static_cast<int>(scripts.size())))) {
+    const std::string& where =
+        notice.map_number >= 0 ? scripts[notice.map_number].shown : pack_shown;
+    err << where << ": " << (notice.warning ? "warning: " : "note: ") << notice.message << "\n";
+    warnings += notice.warning;
+  }
+  return warnings;
+}
+
+void PrintPool(std::ostream& out, const std::vector<PoolScript>& scripts) {
+  const std::vector<int> chances = SplitChances(static_cast<int>(scripts.size()));
+  std::vector<std::vector<std::string>> rows = {{"map", "chance", "land resources", "name"}};
+  for (size_t n = 0; n < scripts.size(); ++n) {
+    rows.push_back({std::to_string(n), std::to_string(chances[n]),
+                    scripts[n].land_resources ? "yes" : "no", scripts[n].name});
+  }
+  PrintRows(out, rows);
+}
+
+int ShowPack(FileSystem& fs, const std::string& path, const std::string& shown, std::ostream& out,
+             std::ostream& err) {
+  std::string problem;
+  const std::optional<std::string> text = ReadWholeFile(fs, path, &problem);
+  if (!text) {
+    err << "tolvenek-cli: Cannot open " << shown << ": " << problem << "\n";
+    return 1;
+  }
+  const PackReading reading = ReadPackBack(*text);
+  if (!reading.made_by_tolvenek) {
+    err << "tolvenek-cli: " << shown
+        << " is not a pack made by Tolvenek: it has neither the banner nor ZOQ_MAP blocks\n";
+    return 1;
+  }
+  out << shown << ": a pack made by Tolvenek, " << reading.maps.size()
+      << (reading.maps.size() == 1 ? " map" : " maps") << "\n";
+  std::vector<std::vector<std::string>> rows = {{"map", "chance", "land resources", "name"}};
+  for (size_t n = 0; n < reading.maps.size(); ++n) {
+    const PackedMap& map = reading.maps[n];
+    rows.push_back({std::to_string(n), std::to_string(map.chance),
+                    map.land_resources ? "yes" : "no",
+                    map.name.empty() ? "(not in the header)" : map.name});
+  }
+  PrintRows(out, rows);
+  if (reading.Intact()) {
+    out << "intact: its header, its random block and every block are as Tolvenek wrote them\n";
+    return 0;
+  }
+  for (const PackDamage& damage : reading.damage) {
+    err << shown << ":" << damage.line << ": error: " << damage.what << "\n";
+  }
+  out << "damaged or edited: " << reading.damage.size()
+      << (reading.damage.size() == 1 ? " fault" : " faults") << " (on standard error)\n";
+  return 1;
+}
+
+bool IsPackFile(FileSystem& fs, const std::string& path) {
+  std::string problem;
+  const std::optional<std::string> text = ReadWholeFile(fs, path, &problem);
+  return text && IsTolvenekPack(*text);
+}
+
+}  // namespace tolvenek

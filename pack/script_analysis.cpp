@@ -1,0 +1,690 @@
+#include "pack/script_analysis.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "pack/map_sections.h"
+#include "pack/pack_header.h"
+#include "pack/random_block.h"
+#include "pack/script_words.h"
+
+namespace tolvenek {
+
+namespace {
+
+constexpr size_t kNotFound = std::string_view::npos;
+
+std::string Quoted(std::string_view word) {
+  constexpr size_t kShown = 40;
+  if (word.size() > kShown) return "\"" + std::string(word.substr(0, kShown)) + "...\"";
+  return "\"" + std::string(word) + "\"";
+}
+
+std::string Bytes(size_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+int TagIndex(std::string_view word) {
+  if (word.empty() || word[0] != '<') return -1;
+  for (int s = 0; s < kSectionCount; ++s) {
+    if (word == SectionTag(SectionKind(s))) return s;
+  }
+  return -1;
+}
+
+// One piece the builder writes into a conditional block: the preamble, or a
+// section's body, with the bytes the builder blanks.
+struct Piece {
+  std::string name;  // "the preamble", "the <LAND_GENERATION> section"
+  size_t offset;     // of the piece's first byte in the script
+  size_t end;
+  size_t blank_begin = 0;  // offsets in the script
+  size_t blank_end = 0;
+};
+
+// What the game alone reads at one offset: the word that holds it, if any.
+struct Probe {
+  bool in_word = false;
+  ScriptWord word{};
+};
+
+// The analysis reads the script a few times from end to end and keeps no
+// word: a script of 100 MB costs no more memory than a short one. What later
+// checks need to know of the alone reading (the word at a few offsets, how
+// many words the game reads between a few offsets) is asked for before the
+// one alone reading and collected on the way.
+class ScriptAnalysis {
+ public:
+  explicit ScriptAnalysis(std::string_view text) : full_(text), lines_(text) {
+    const size_t nul = text.find('\0');
+    cut_ = nul == kNotFound ? text : text.substr(0, nul);
+    for (int s = 0; s < kSectionCount; ++s) {
+      const std::string_view tag = SectionTag(SectionKind(s));
+      for (size_t at = cut_.find(tag); at != kNotFound; at = cut_.find(tag, at + 1)) {
+        occurrences_[s].push_back(at);
+      }
+      if (!occurrences_[s].empty()) section_end_[s] = SectionEnd(occurrences_[s][0]);
+    }
+  }
+
+  std::vector<ScriptHazard> Run() {
+    FindLostStretches();
+    FindPieces();
+    ReadAlone();
+    CheckPackInsidePack();
+    CheckNul();
+    CheckTags();
+    for (const auto& [begin, end] : lost_) ReportLost(begin, end);
+    for (const Piece& piece : pieces_) CheckPiece(piece);
+    CheckLandResourcesDecision();
+
+    std::stable_sort(hazards_.begin(), hazards_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ScriptHazard> hazards;
+    for (auto& [offset, hazard] : hazards_) {
+      hazard.line = lines_.LineOf(offset);
+      hazards.push_back(std::move(hazard));
+    }
+    return hazards;
+  }
+
+ private:
+  void Add(HazardKind kind, size_t offset, std::string message) {
+    hazards_.push_back({offset, {kind, 0, std::move(message)}});
+  }
+
+  std::string LineText(size_t offset) const { return std::to_string(lines_.LineOf(offset)); }
+
+  size_t SectionEnd(size_t start) const {
+    const size_t end = cut_.find('<', start + 1);
+    return end == kNotFound ? cut_.size() : end;
+  }
+
+  size_t First(SectionKind kind) const {
+    const auto& list = occurrences_[int(kind)];
+    return list.empty() ? kNotFound : list[0];
+  }
+
+  std::string SectionName(int s) const {
+    return "the " + std::string(SectionTag(SectionKind(s))) + " section";
+  }
+
+  bool InsidePreamble(size_t offset) const {
+    const size_t player_setup = First(SectionKind::kPlayerSetup);
+    return player_setup != kNotFound && offset < player_setup;
+  }
+
+  // Bytes before the NUL that no piece holds, in stretches between pieces.
+  void FindLostStretches() {
+    std::vector<std::pair<size_t, size_t>> covered;
+    const size_t player_setup = First(SectionKind::kPlayerSetup);
+    if (player_setup != kNotFound) covered.push_back({0, player_setup});
+    for (int s = 0; s < kSectionCount; ++s) {
+      if (!occurrences_[s].empty()) covered.push_back({occurrences_[s][0], section_end_[s]});
+    }
+    std::sort(covered.begin(), covered.end());
+    size_t at = 0;
+    for (const auto& [begin, end] : covered) {
+      if (begin > at) lost_.push_back({at, begin});
+      at = std::max(at, end);
+    }
+    if (at < cut_.size()) lost_.push_back({at, cut_.size()});
+  }
+
+  size_t LostStretchEnd(size_t begin) const {
+    for (const auto& [b, e] : lost_) {
+      if (b == begin) return e;
+    }
+    return kNotFound;
+  }
+
+  // As the builder blanks: the first occurrence in the piece, wherever it
+  // stands, by bytes.
+  static void SetBlank(Piece& piece, std::string_view script, std::string_view include) {
+    const size_t at = script.substr(piece.offset, piece.end - piece.offset).find(include);
+    if (at == kNotFound) return;
+    piece.blank_begin = piece.offset + at;
+    piece.blank_end = piece.blank_begin + include.size();
+  }
+
+  void FindPieces() {
+    const size_t player_setup = First(SectionKind::kPlayerSetup);
+    if (player_setup != kNotFound && player_setup > 0) {
+      Piece preamble{"the preamble", 0, player_setup};
+      SetBlank(preamble, cut_, kMapDefinitionsInclude);
+      pieces_.push_back(preamble);
+    }
+    for (int s = 0; s < kSectionCount; ++s) {
+      if (occurrences_[s].empty()) continue;
+      Piece piece{SectionName(s), occurrences_[s][0] + SectionTag(SectionKind(s)).size(),
+                  section_end_[s]};
+      if (SectionKind(s) == SectionKind::kObjectsGeneration) {
+        SetBlank(piece, cut_, kLandResourcesInclude);
+      }
+      pieces_.push_back(piece);
+    }
+  }
+
+  // --- The one alone reading and what it collects ---------------------------
+
+  void AskWordAt(size_t offset) { probes_[offset]; }
+  void AskCountAt(size_t offset) { counts_[offset]; }
+
+  void AskBeforeReading() {
+    for (int s = 0; s < kSectionCount; ++s) {
+      if (occurrences_[s].empty()) continue;
+      AskWordAt(occurrences_[s][0]);
+      AskCountAt(occurrences_[s][0] + SectionTag(SectionKind(s)).size());
+      AskCountAt(section_end_[s]);
+    }
+    for (const auto& [begin, end] : lost_) {
+      AskWordAt(begin);
+      AskCountAt(begin);
+      AskCountAt(end);
+      for (int s = 0; s < kSectionCount; ++s) {
+        AskCountAt(begin + SectionTag(SectionKind(s)).size());
+      }
+    }
+    for (const Piece& piece : pieces_) {
+      if (piece.blank_end == 0) continue;
+      AskWordAt(piece.blank_begin);
+      AskWordAt(piece.blank_end);
+    }
+    const int s = int(SectionKind::kObjectsGeneration);
+    if (!occurrences_[s].empty()) {
+      const size_t start = occurrences_[s][0];
+      const size_t at = cut_.substr(start, section_end_[s] - start).find(kLandResourcesInclude);
+      if (at != kNotFound) {
+        land_resources_at_ = start + at;
+        AskWordAt(land_resources_at_);
+      }
+    }
+  }
+
+  void ReadAlone() {
+    AskBeforeReading();
+    auto probe = probes_.begin();
+    auto count = counts_.begin();
+    uint64_t content = 0;  // live words that are not section tags
+    uint64_t live = 0;
+    bool any_tag = false;
+    bool player_setup_seen = false;
+    std::string_view before[2];  // the two live words before this one
+    size_t before_at[2] = {0, 0};
+    // The `if` and `start_random` open in the alone reading, with whether a
+    // section tag the pack cuts at was met while they were open.
+    std::vector<std::pair<size_t, bool>> ifs;
+    std::vector<std::pair<size_t, bool>> randoms;
+
+    WordReader reader(full_, 0);
+    ScriptWord word;
+    while (reader.Next(&word)) {
+      for (; count != counts_.end() && count->first <= word.begin; ++count) {
+        count->second = {content, live};
+      }
+      for (; probe != probes_.end() && probe->first < word.end; ++probe) {
+        if (probe->first >= word.begin) probe->second = {true, word};
+      }
+      if (!word.live) continue;
+      const std::string_view text = reader.Text(word);
+      ++live;
+      const int tag = TagIndex(text);
+      if (tag >= 0) {
+        live_tags_[word.begin] = tag;
+        any_tag = true;
+        player_setup_seen = player_setup_seen || tag == int(SectionKind::kPlayerSetup);
+      } else {
+        ++content;
+        if (first_content_.size() < 4) first_content_.push_back(word.begin);
+        if (word.begin > cut_.size() && after_nul_.size() < 4) after_nul_.push_back(word.begin);
+        after_nul_count_ += word.begin > cut_.size();
+      }
+      if (first_pack_word_ == kNotFound && IsPackDefine(text)) first_pack_word_ = word.begin;
+      if (text == "54000" && before[0] == "random_map.def" && before[1] == "#include_drs") {
+        if (!any_tag && definitions_before_any_tag_ == kNotFound) {
+          definitions_before_any_tag_ = before_at[1];
+        }
+        if (!player_setup_seen && definitions_before_player_setup_ == kNotFound) {
+          definitions_before_player_setup_ = before_at[1];
+        }
+      }
+      before[1] = before[0];
+      before_at[1] = before_at[0];
+      before[0] = text;
+      before_at[0] = word.begin;
+      if (word.begin < cut_.size()) TrackConditionals(word, text, tag, ifs, randoms);
+    }
+    for (; count != counts_.end(); ++count) count->second = {content, live};
+    has_player_setup_ = player_setup_seen;
+  }
+
+  // Alone, an `if` or `start_random` still open at a section tag the pack
+  // cuts at is split between two blocks. Marks its words so the balance check
+  // of the pieces does not report the same split again.
+  void TrackConditionals(const ScriptWord& word, std::string_view text, int tag,
+                         std::vector<std::pair<size_t, bool>>& ifs,
+                         std::vector<std::pair<size_t, bool>>& randoms) {
+    if (text == "if") {
+      ifs.push_back({word.begin, false});
+    } else if (text == "else" || text == "elseif") {
+      if (!ifs.empty() && ifs.back().second) spanning_.insert(word.begin);
+    } else if (text == "endif") {
+      if (ifs.empty()) return;
+      if (ifs.back().second) spanning_.insert(word.begin);
+      ifs.pop_back();
+    } else if (text == "start_random") {
+      randoms.push_back({word.begin, false});
+    } else if (text == "end_random") {
+      if (randoms.empty()) return;
+      if (randoms.back().second) spanning_.insert(word.begin);
+      randoms.pop_back();
+    } else if (tag >= 0 && occurrences_[tag][0] == word.begin && !InsidePreamble(word.begin)) {
+      // Before "<PLAYER_SETUP>" the preamble goes on through other tags.
+      const std::string at = " is still open at " + std::string(text) + " (line " +
+                             LineText(word.begin) +
+                             "): a pack cuts the script at the tag and puts the two halves in "
+                             "different blocks";
+      for (auto& [offset, spans] : ifs) {
+        if (spans) continue;
+        spans = true;
+        spanning_.insert(offset);
+        Add(HazardKind::kConditionalSpansTag, offset,
+            "this `if`" + at +
+                ", where each half takes the pack's own `endif` (this damages the other maps); "
+                "close it before the tag and open it again after");
+      }
+      for (auto& [offset, spans] : randoms) {
+        if (spans) continue;
+        spans = true;
+        spanning_.insert(offset);
+        Add(HazardKind::kConditionalSpansTag, offset,
+            "this `start_random`" + at + ", so this map breaks in a pack; close it before the tag");
+      }
+    }
+  }
+
+  bool IsLiveTag(int s, size_t offset) const {
+    const auto it = live_tags_.find(offset);
+    return it != live_tags_.end() && it->second == s;
+  }
+
+  const Probe& WordAt(size_t offset) const { return probes_.at(offset); }
+
+  std::string_view Text(const ScriptWord& word) const {
+    return full_.substr(word.begin, word.end - word.begin);
+  }
+
+  // Whether the game alone reads words other than section tags (which only
+  // say where words go), or any words, that start in [begin, end).
+  bool HasLiveContent(size_t begin, size_t end) const {
+    return counts_.at(end).first > counts_.at(begin).first;
+  }
+  bool HasLiveWords(size_t begin, size_t end) const {
+    return counts_.at(end).second > counts_.at(begin).second;
+  }
+
+  // The definitions include that a pack does without: blanked as the first
+  // in the preamble, or lost before the first tag of a script without
+  // "<PLAYER_SETUP>". The game reads the definitions anyway, so losing it
+  // changes nothing.
+  size_t NeutralDefinitionsInclude() const {
+    return has_player_setup_ ? definitions_before_player_setup_ : definitions_before_any_tag_;
+  }
+
+  // --- The checks -------------------------------------------------------------
+
+  void CheckPackInsidePack() {
+    size_t at = kNotFound;
+    if (cut_.substr(0, kPackBanner.size()) == kPackBanner) {
+      at = 0;
+    } else {
+      at = first_pack_word_;
+    }
+    if (at == kNotFound) return;
+    Add(HazardKind::kScriptIsPack, at,
+        "this script is itself a pack made by Tolvenek: its ZOQ_MAP and ZOQ_LANDRES defines "
+        "collide with those of the pack it goes into, so the wrong maps are read; pool its maps "
+        "one by one instead");
+  }
+
+  void CheckNul() {
+    if (cut_.size() == full_.size()) return;
+    // Tags after the NUL only group words; with no words, nothing is lost.
+    // Nor is the definitions include that a pack does without anyway.
+    size_t count = after_nul_count_;
+    size_t first = after_nul_.empty() ? kNotFound : after_nul_[0];
+    if (first != kNotFound && first == NeutralDefinitionsInclude()) {
+      count -= std::min<size_t>(count, 3);
+      first = after_nul_.size() > 3 ? after_nul_[3] : kNotFound;
+    }
+    if (count == 0) return;
+    Add(HazardKind::kTextAfterNul, cut_.size(),
+        "a NUL byte here ends the script for a pack: the " + Bytes(full_.size() - cut_.size() - 1) +
+            " after it, which the game reads alone from " + "line " + LineText(first) +
+            " on, are lost");
+  }
+
+  // Reads [begin, end) from outside any comment, with section tags that
+  // continue `same` left out and other tags read as the empty word, as the
+  // game would group them.
+  class GroupedWords {
+   public:
+    GroupedWords(std::string_view script, size_t begin, size_t end, int same)
+        : reader_(script.substr(begin, end - begin), begin), same_(same) {}
+    bool Next(std::string_view* text) {
+      ScriptWord word;
+      while (reader_.Next(&word)) {
+        if (!word.live) continue;
+        *text = reader_.Text(word);
+        const int tag = TagIndex(*text);
+        if (tag >= 0 && tag == same_) continue;
+        if (tag >= 0) *text = {};
+        return true;
+      }
+      return false;
+    }
+
+   private:
+    WordReader reader_;
+    int same_;
+  };
+
+  void CheckTags() {
+    const size_t player_setup = First(SectionKind::kPlayerSetup);
+    for (int s = 0; s < kSectionCount; ++s) {
+      const auto& list = occurrences_[s];
+      if (list.empty()) continue;
+      const std::string tag(SectionTag(SectionKind(s)));
+      if (!IsLiveTag(s, list[0])) {
+        const Probe& probe = WordAt(list[0]);
+        std::optional<size_t> live_copy;
+        for (size_t at : list) {
+          if (IsLiveTag(s, at)) {
+            live_copy = at;
+            break;
+          }
+        }
+        // A mention in a comment harms nothing when the piece cut from it
+        // holds what the real section it hides holds, for the game.
+        const bool glued = probe.in_word && probe.word.live;
+        const size_t body = list[0] + tag.size();
+        const size_t real_end = live_copy ? LostStretchEnd(*live_copy) : kNotFound;
+        GroupedWords cut(cut_, body, section_end_[s], -1);
+        GroupedWords real(cut_, real_end == kNotFound ? 0 : *live_copy + tag.size(),
+                          real_end == kNotFound ? 0 : real_end, s);
+        bool same = true;
+        for (;;) {
+          std::string_view a, b;
+          const bool has_a = cut.Next(&a);
+          const bool has_b = real.Next(&b);
+          if (has_a != has_b || (has_a && a != b)) same = false;
+          if (!has_a || !has_b || !same) break;
+        }
+        if (!glued && same) continue;
+        not_live_tags_.insert(list[0]);
+        const std::string where =
+            glued ? "is part of the word " + Quoted(Text(probe.word)) + ", not a tag"
+                  : "stands inside a comment";
+        const std::string lost = live_copy
+                                     ? "the real one at line " + LineText(*live_copy) + " is lost"
+                                     : "the script alone has no such section";
+        Add(HazardKind::kTagNotLive, list[0],
+            "the first " + tag + " " + where + ": a pack cuts that section from here, and " + lost);
+      }
+      if (s != int(SectionKind::kPlayerSetup) && player_setup != kNotFound &&
+          list[0] < player_setup && IsLiveTag(s, list[0]) &&
+          HasLiveWords(list[0] + tag.size(), section_end_[s])) {
+        Add(HazardKind::kSectionBeforePlayerSetup, list[0],
+            tag + " stands before <PLAYER_SETUP> (line " + LineText(player_setup) +
+                "): a pack carries its section twice, once inside the preamble and once as the "
+                "section, so the map reads it twice; move it after <PLAYER_SETUP>");
+      }
+    }
+  }
+
+  void ReportLost(size_t begin, size_t end) {
+    if (begin == 0) {
+      // Without "<PLAYER_SETUP>" everything before the first tag goes. Only
+      // words the game reads count (a lost comment changes nothing), and not
+      // the definitions include, which a pack does without anyway.
+      size_t words = counts_.at(end).first;
+      size_t first = first_content_.empty() ? kNotFound : first_content_[0];
+      if (first != kNotFound && first == NeutralDefinitionsInclude()) {
+        words -= std::min<size_t>(words, 3);
+        first = first_content_.size() > 3 ? first_content_[3] : kNotFound;
+      }
+      if (words == 0) return;
+      Add(HazardKind::kTextBeforeFirstTag, first,
+          "there is no <PLAYER_SETUP>, so a pack keeps nothing before the first section tag: the " +
+              Bytes(end) + " up to line " + LineText(end) +
+              " (its #const and #define lines) are lost; begin the script with <PLAYER_SETUP>");
+      return;
+    }
+    // Sections end at a '<', so a lost stretch after one starts at a '<'.
+    for (int s = 0; s < kSectionCount; ++s) {
+      if (!IsLiveTag(s, begin)) continue;
+      const std::string_view tag = SectionTag(SectionKind(s));
+      // The real copy behind a first one that is no tag is told of with it.
+      if (!IsLiveTag(s, occurrences_[s][0])) return;
+      if (!HasLiveContent(begin + tag.size(), end)) return;  // nothing to lose
+      Add(HazardKind::kRepeatedTag, begin,
+          std::string(tag) + " stands here a second time (first at line " +
+              LineText(occurrences_[s][0]) +
+              "): a pack takes only the first copy's section, and the " + Bytes(end - begin) +
+              " from here to the next section are lost");
+      return;
+    }
+    int cut_section = -1;
+    for (int s = 0; s < kSectionCount; ++s) {
+      if (!occurrences_[s].empty() && section_end_[s] == begin) cut_section = s;
+    }
+    // What changes: words the game reads alone that are lost or cut in two,
+    // and a piece that now ends inside a comment it opened.
+    const Probe& probe = WordAt(begin);
+    const bool cut_word = probe.in_word && probe.word.live && TagIndex(Text(probe.word)) < 0;
+    const bool loses_words = cut_word || HasLiveContent(begin, end);
+    bool ends_in_comment = false;
+    if (cut_section >= 0) {
+      const size_t body =
+          occurrences_[cut_section][0] + SectionTag(SectionKind(cut_section)).size();
+      WordReader reader(cut_.substr(body, begin - body), body);
+      ScriptWord word;
+      while (reader.Next(&word)) {
+      }
+      ends_in_comment = reader.depth() > 0;
+    }
+    if (!loses_words && !ends_in_comment) return;
+    std::string what = "a '<' here opens no section tag";
+    for (int s = 0; s < kSectionCount; ++s) {
+      if (cut_.substr(begin).starts_with(SectionTag(SectionKind(s)))) {
+        what = "this mention of " + std::string(SectionTag(SectionKind(s))) + " is no tag";
+      }
+    }
+    std::string message = what + ", yet a pack ends " +
+                          (cut_section >= 0 ? SectionName(cut_section) : "the section") +
+                          " here and loses the " + Bytes(end - begin) + " up to the next tag";
+    if (ends_in_comment) {
+      message +=
+          "; it stands inside a comment, so the piece also ends inside an open comment that "
+          "swallows the pack's endif (this damages the other maps)";
+      cut_in_comment_.insert(begin);
+    }
+    Add(HazardKind::kSectionCutShort, begin, message + "; write it without '<'");
+  }
+
+  bool IsSpanning(size_t offset) const { return spanning_.count(offset) > 0; }
+
+  // The piece as the pack carries it, read on its own: its conditionals and
+  // comments must close inside it, and no include may stay live.
+  void CheckPiece(const Piece& piece) {
+    const bool blanks = piece.blank_end != 0;
+    WordReader reader(full_.substr(piece.offset, piece.end - piece.offset), piece.offset,
+                      blanks ? piece.blank_begin - piece.offset : 0,
+                      blanks ? piece.blank_end - piece.offset : 0);
+    std::vector<size_t> ifs;
+    std::vector<size_t> randoms;
+    const std::string in = " " + piece.name;
+    ScriptWord word;
+    while (reader.Next(&word)) {
+      if (!word.live) continue;
+      const std::string_view text = reader.Text(word);
+      if (text == "if") {
+        ifs.push_back(word.begin);
+      } else if (text == "endif") {
+        if (!ifs.empty()) {
+          ifs.pop_back();
+        } else if (!IsSpanning(word.begin)) {
+          Add(HazardKind::kUnbalancedPiece, word.begin,
+              "this `endif` closes no `if` of" + in +
+                  ": in a pack it ends this map's block early, and the rest of the piece is read "
+                  "for every map of the pack (this damages the other maps)");
+        }
+      } else if (text == "else" || text == "elseif") {
+        if (ifs.empty() && !IsSpanning(word.begin)) {
+          Add(HazardKind::kUnbalancedPiece, word.begin,
+              "this `" + std::string(text) + "` belongs to no `if` of" + in +
+                  ": in a pack it turns this map's block around, so the rest of the piece is "
+                  "read for the other maps instead (this damages the other maps)");
+        }
+      } else if (text == "start_random") {
+        randoms.push_back(word.begin);
+      } else if (text == "end_random") {
+        // One that closes nothing is read the same alone and in a pack.
+        if (!randoms.empty()) randoms.pop_back();
+      } else if (text == "#include_drs" || text == "#include") {
+        Add(HazardKind::kLiveInclude, word.begin,
+            "a pack leaves this include line live in " + piece.name +
+                ", and the game reads include lines whatever the conditions around them, so "
+                "its text reaches every map of the pack; only the first `" +
+                std::string(kMapDefinitionsInclude) + "` of the preamble and the first `" +
+                std::string(kLandResourcesInclude) + "` of <OBJECTS_GENERATION> are taken care of");
+      }
+    }
+    for (size_t at : ifs) {
+      if (IsSpanning(at)) continue;
+      Add(HazardKind::kUnbalancedPiece, at,
+          "this `if` has no `endif` before the end of" + in +
+              ": in a pack it takes the pack's own `endif`, so the blocks of the maps after it "
+              "are skipped unless this map is drawn (this damages the other maps)");
+    }
+    for (size_t at : randoms) {
+      if (IsSpanning(at)) continue;
+      Add(HazardKind::kUnbalancedPiece, at,
+          "this `start_random` has no `end_random` before the end of" + in +
+              ": in a pack its random block swallows the pack's `endif`, so this map breaks "
+              "(the other maps are not harmed)");
+    }
+    // A cut at a '<' inside a comment is reported where the '<' stands.
+    if (reader.depth() > 0 && !cut_in_comment_.count(piece.end) &&
+        !not_live_tags_.count(piece.end)) {
+      Add(HazardKind::kUnbalancedPiece, reader.outermost_open(),
+          "this comment is not closed before the end of" + in +
+              ": in a pack it swallows the pack's `endif` and the blocks after it (this damages "
+              "the other maps); close it with a `*/` of its own");
+    }
+    CheckBlanking(piece);
+  }
+
+  // The blanking is by bytes, not words: a longer word loses only its start.
+  void CheckBlanking(const Piece& piece) {
+    if (piece.blank_end == 0) return;
+    const bool clean_before =
+        piece.blank_begin == piece.offset || IsBlankByte(cut_[piece.blank_begin - 1]);
+    const bool clean_after = piece.blank_end >= piece.end || IsBlankByte(cut_[piece.blank_end]);
+    if (clean_before && clean_after) return;
+    const Probe& probe = WordAt(clean_after ? piece.blank_begin : piece.blank_end);
+    if (probe.in_word && !probe.word.live) return;  // inside a comment: nothing changes
+    const std::string_view include(
+        cut_.substr(piece.blank_begin, piece.blank_end - piece.blank_begin));
+    Add(HazardKind::kLiveInclude, piece.blank_begin,
+        "a pack blanks the " + std::to_string(include.size()) + " bytes `" + std::string(include) +
+            "` here although they are part of a longer word, so what is left of the line is "
+            "read as something else; put the include on a line of its own");
+  }
+
+  // The random block gives a map the land-resources define when the include
+  // line stands anywhere in its objects section, comments included.
+  void CheckLandResourcesDecision() {
+    if (land_resources_at_ == kNotFound) return;
+    const Probe& probe = WordAt(land_resources_at_);
+    if (probe.in_word && probe.word.live && probe.word.begin == land_resources_at_ &&
+        Text(probe.word) == "#include_drs") {
+      return;
+    }
+    Add(HazardKind::kLandResourcesNotLive, land_resources_at_,
+        "the game does not read this land-resources include (it is inside a comment or part of "
+        "a longer word), yet a pack finds it and gives this map the land resources it does not "
+        "have alone; remove the line or write it out");
+  }
+
+  std::string_view full_;
+  std::string_view cut_;
+  ScriptLines lines_;
+  std::array<std::vector<size_t>, kSectionCount> occurrences_;
+  std::array<size_t, kSectionCount> section_end_{};
+  std::vector<std::pair<size_t, size_t>> lost_;
+  std::vector<Piece> pieces_;
+  size_t land_resources_at_ = kNotFound;
+
+  // Collected by the alone reading.
+  std::map<size_t, Probe> probes_;
+  std::map<size_t, std::pair<uint64_t, uint64_t>> counts_;  // words before: content, live
+  std::unordered_map<size_t, int> live_tags_;
+  std::vector<size_t> first_content_;
+  std::vector<size_t> after_nul_;
+  size_t after_nul_count_ = 0;
+  size_t first_pack_word_ = kNotFound;
+  size_t definitions_before_any_tag_ = kNotFound;
+  size_t definitions_before_player_setup_ = kNotFound;
+  bool has_player_setup_ = false;
+  std::unordered_set<size_t> spanning_;
+
+  std::unordered_set<size_t> cut_in_comment_;
+  std::unordered_set<size_t> not_live_tags_;
+  std::vector<std::pair<size_t, ScriptHazard>> hazards_;
+};
+
+}  // namespace
+
+std::vector<ScriptHazard> AnalyseMapScript(std::string_view text) {
+  return ScriptAnalysis(text).Run();
+}
+
+bool IsTolvenekPack(std::string_view text) {
+  if (text.substr(0, kPackBanner.size()) == kPackBanner) return true;
+  WordReader reader(text, 0);
+  ScriptWord word;
+  while (reader.Next(&word)) {
+    if (word.live && IsPackDefine(reader.Text(word))) return true;
+  }
+  return false;
+}
+
+std::vector<PoolNotice> AnalyseChances(const std::vector<int>& chances) {
+  std::vector<PoolNotice> notices;
+  if (chances.empty()) return notices;
+  const std::string pool = std::to_string(chances.size());
+  for (size_t n = 0; n < chances.size(); ++n) {
+    if (chances[n] == 0) {
+      notices.push_back({true, int(n),
+                         "chance 0 in a pool of " + pool +
+                             " maps: this map can never be drawn; a pack gives every map a "
+                             "chance only in a pool of at most 100 maps"});
+    }
+  }
+  const auto [low, high] = std::minmax_element(chances.begin(), chances.end());
+  if (*low > 0 && *high >= 2 * *low) {
+    notices.push_back({false, -1,
+                       "the chances of this pool of " + pool + " maps range from " +
+                           std::to_string(*low) + " to " + std::to_string(*high) +
+                           " percent, so some maps are drawn twice as often as others; pools "
+                           "of up to 50 maps stay closer to equal"});
+  }
+  return notices;
+}
+
+}  // namespace tolvenek
