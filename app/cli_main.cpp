@@ -372,7 +372,7 @@ void PrintList(FileSystem& fs, const std::string& folder, const std::string& how
   rows.clear();
   for (const std::string& name : sorted.names()) {
     // A pack offered as a map would collide with the pack it goes into.
-    if (IsPackFile(fs, JoinPath(JoinPath(folder, "random"), name))) {
+    if (IsPackFile(fs, MakePackPaths(folder).Script(name))) {
       rows.push_back({name, "(pack made by Tolvenek)"});
     } else {
       rows.push_back({name});
@@ -502,7 +502,7 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   if (request.show_given) {
-    const std::string path = JoinPath(JoinPath(folder, "random"), request.show);
+    const std::string path = MakePackPaths(folder).Script(request.show);
     return ShowPack(fs, path, fs.DisplayPath(path), std::cout, std::cerr);
   }
 
@@ -536,8 +536,7 @@ int Run(const std::vector<std::string>& args) {
   std::vector<PoolScript> scripts;
   const std::string unreadable =
       LoadPoolScripts(fs, folder, inputs.selection, inputs.custom_names, &scripts);
-  const std::string pack_shown =
-      fs.DisplayPath(JoinPath(JoinPath(folder, "random"), request.output));
+  const std::string pack_shown = fs.DisplayPath(MakePackPaths(folder, request.output).target);
   if (request.dry_run) return DryRun(request, scripts, unreadable, pack_shown);
   if (unreadable.empty()) {
     const int warnings = PrintPoolWarnings(std::cerr, scripts, pack_shown);
