@@ -3,7 +3,8 @@
 // separated by kPieceSeparator (a single piece is one script and no land
 // text). Every cut is checked against the text it came from, and the pack is
 // read back block by block: a block per map in every part, each framed by
-// its own "if" and "endif" and holding exactly that map's piece.
+// its own "if" and "endif" and holding exactly that map's piece. A pack of
+// maps the script analysis passes must also read back intact.
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
@@ -15,7 +16,10 @@
 #include "pack/chances.h"
 #include "pack/map_sections.h"
 #include "pack/pack_header.h"
+#include "pack/pack_reading.h"
 #include "pack/random_block.h"
+#include "pack/script_analysis.h"
+#include "pack/script_words.h"
 #include "pack/section_blocks.h"
 
 namespace tolvenek {
@@ -81,6 +85,36 @@ class PackReader {
   std::string_view rest_;
 };
 
+// A pack of maps the analysis passes, with a land-resources text that holds
+// no conditional and no comment mark, reads back intact; every hazard has a
+// line inside its script.
+void CheckReadingBack(std::string_view pack, std::string_view land,
+                      const std::vector<std::string_view>& scripts) {
+  bool all_pass = true;
+  for (std::string_view script : scripts) {
+    const int lines = int(std::count(script.begin(), script.end(), '\n') +
+                          std::count(script.begin(), script.end(), '\r')) +
+                      1;
+    for (const ScriptHazard& hazard : AnalyseMapScript(script)) {
+      FUZZ_CHECK(hazard.line >= 1 && hazard.line <= lines, "a hazard's line is in its script");
+      FUZZ_CHECK(!hazard.message.empty(), "every hazard says what happens");
+      all_pass = false;
+    }
+  }
+  const ScriptReading land_words = ReadScriptWords(land, 0);
+  for (const ScriptWord& word : land_words.words) {
+    const std::string_view text = land.substr(word.begin, word.end - word.begin);
+    if (text == "if" || text == "endif" || text == "else" || text == "elseif" || text == "/*" ||
+        text == "*/" || IsPackDefine(text)) {
+      all_pass = false;
+    }
+  }
+  const PackReading reading = ReadPackBack(pack);
+  FUZZ_CHECK(reading.made_by_tolvenek, "a pack is known by its banner");
+  FUZZ_CHECK(reading.maps.size() == scripts.size(), "the random block gives every map");
+  if (all_pass) FUZZ_CHECK(reading.Intact(), "a pack of maps that pass reads back intact");
+}
+
 void CheckPack(std::string_view land, const std::vector<std::string_view>& scripts) {
   std::vector<MapSections> maps;
   for (std::string_view script : scripts) {
@@ -131,6 +165,7 @@ void CheckPack(std::string_view land, const std::vector<std::string_view>& scrip
     }
   }
   FUZZ_CHECK(reader.AtEnd(), "the last map's connection block ends the pack");
+  CheckReadingBack(pack, land, scripts);
 }
 
 }  // namespace
