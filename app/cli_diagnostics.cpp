@@ -6,6 +6,7 @@
 #include "gamedata/drs_archive.h"
 #include "pack/chances.h"
 #include "pack/map_sections.h"
+#include "pack/pack_paths.h"
 #include "pack/pack_reading.h"
 #include "pack/random_block.h"
 #include "pack/script_analysis.h"
@@ -92,7 +93,7 @@ std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
     }
   }
   for (const std::string& name : custom_names) {
-    const std::string path = JoinPath(JoinPath(folder, "random"), name);
+    const std::string path = MakePackPaths(folder).Script(name);
     std::string problem;
     std::optional<std::string> text = ReadWholeFile(fs, path, &problem);
     if (!text) return "Cannot open random\\" + name + ": " + problem;

@@ -368,11 +368,11 @@ void PrintList(FileSystem& fs, const std::string& folder, const std::string& how
   if (!listing.warning.empty()) std::cerr << "tolvenek-cli: " << listing.warning << "\n";
   DialogOrder sorted(fs);
   for (std::string& name : listing.names) sorted.Insert(std::move(name));
-  std::cout << "Custom scripts in " << fs.DisplayPath(JoinPath(folder, "random")) << ":\n";
+  std::cout << "Custom scripts in " << fs.DisplayPath(MakePackPaths(folder).random_folder) << ":\n";
   rows.clear();
   for (const std::string& name : sorted.names()) {
     // A pack offered as a map would collide with the pack it goes into.
-    if (IsPackFile(fs, JoinPath(JoinPath(folder, "random"), name))) {
+    if (IsPackFile(fs, MakePackPaths(folder).Script(name))) {
       rows.push_back({name, "(pack made by Tolvenek)"});
     } else {
       rows.push_back({name});
@@ -385,8 +385,8 @@ void PrintList(FileSystem& fs, const std::string& folder, const std::string& how
 // nearest names of the random folder.
 std::string MissingCustomScript(FileSystem& fs, const std::string& folder,
                                 const std::string& name) {
-  std::string message = std::string(kFileNotFound) + ": " +
-                        fs.DisplayPath(JoinPath(JoinPath(folder, "random"), name));
+  std::string message =
+      std::string(kFileNotFound) + ": " + fs.DisplayPath(MakePackPaths(folder).Script(name));
   const ScriptListing listing = ListCustomScripts(fs, folder);
   std::vector<std::string_view> names(listing.names.begin(), listing.names.end());
   // Every name there ends in ".rms", so a name without it is compared with it.
@@ -502,7 +502,7 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   if (request.show_given) {
-    const std::string path = JoinPath(JoinPath(folder, "random"), request.show);
+    const std::string path = MakePackPaths(folder).Script(request.show);
     return ShowPack(fs, path, fs.DisplayPath(path), std::cout, std::cerr);
   }
 
@@ -520,8 +520,8 @@ int Run(const std::vector<std::string>& args) {
     if (!CustomScriptExists(fs, folder, name, &error)) {
       std::cerr << "tolvenek-cli: "
                 << (error == FsError::kNotRegular
-                        ? "Cannot open random\\" + name + ": " +
-                              fs.DisplayPath(JoinPath(JoinPath(folder, "random"), name)) + ": " +
+                        ? "Cannot open " + ShownInRandom(name) + ": " +
+                              fs.DisplayPath(MakePackPaths(folder).Script(name)) + ": " +
                               std::string(DescribeFsError(error))
                         : MissingCustomScript(fs, folder, name))
                 << "\n";
@@ -536,8 +536,7 @@ int Run(const std::vector<std::string>& args) {
   std::vector<PoolScript> scripts;
   const std::string unreadable =
       LoadPoolScripts(fs, folder, inputs.selection, inputs.custom_names, &scripts);
-  const std::string pack_shown =
-      fs.DisplayPath(JoinPath(JoinPath(folder, "random"), request.output));
+  const std::string pack_shown = fs.DisplayPath(MakePackPaths(folder, request.output).target);
   if (request.dry_run) return DryRun(request, scripts, unreadable, pack_shown);
   if (unreadable.empty()) {
     const int warnings = PrintPoolWarnings(std::cerr, scripts, pack_shown);

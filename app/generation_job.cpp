@@ -44,7 +44,7 @@ JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs, const StopF
   } else {
     outcome.message = std::string(kScriptGenerated);
     outcome.written_path =
-        fs.DisplayPath(JoinPath(JoinPath(inputs.game_folder, "random"), inputs.output_name));
+        fs.DisplayPath(MakePackPaths(inputs.game_folder, inputs.output_name).target);
   }
   return outcome;
 }

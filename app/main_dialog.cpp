@@ -67,9 +67,10 @@ void MainDialog::Generate() {
   // the job would refuse it otherwise. (A name the job refuses anyway is not
   // asked about.)
   const std::string& name = inputs.output_name;
+  const PackPaths paths = MakePackPaths(inputs.game_folder, name);
   if (!name.empty() && name.size() <= kMaxOutputNameLength && CheckOutputName(name).empty() &&
-      IsPlayersOwnFile(seams_.fs, JoinPath(JoinPath(inputs.game_folder, "random"), name))) {
-    if (!window.AskYesNo("random\\" + name + std::string(kReplaceQuestionTail), "Tolvenek")) {
+      IsPlayersOwnFile(seams_.fs, paths.target)) {
+    if (!window.AskYesNo(paths.shown_target + std::string(kReplaceQuestionTail), "Tolvenek")) {
       return;  // nothing started; button 1 as it was
     }
     inputs.replace_any = true;

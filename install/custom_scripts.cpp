@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/letter_case.h"
+#include "pack/pack_paths.h"
 
 namespace tolvenek {
 
@@ -172,7 +173,7 @@ ScriptListing ListCustomScripts(FileSystem& fs, std::string_view game_folder) {
   fs.SetCurrentFolder(std::string(game_folder));
   ScriptListing listing;
   std::vector<FolderEntry> entries;
-  const FsError error = fs.ListFolder(JoinPath(fs.CurrentFolder(), "random"), &entries);
+  const FsError error = fs.ListFolder(MakePackPaths(fs.CurrentFolder()).random_folder, &entries);
   // A folder named like a script is listed too, as the game's own search does.
   for (FolderEntry& entry : entries) {
     if (IsRmsName(entry.name)) listing.names.push_back(std::move(entry.name));
@@ -188,8 +189,8 @@ bool CustomScriptExists(FileSystem& fs, std::string_view folder, std::string_vie
                         FsError* why) {
   FsError error = FsError::kNotFound;
   // A name may reach into a sub-folder of the random folder, never out of it.
-  const bool found = StaysInsideFolder(name) &&
-                     fs.OpenForReading(JoinPath(JoinPath(folder, "random"), name), &error);
+  const bool found =
+      StaysInsideFolder(name) && fs.OpenForReading(MakePackPaths(folder).Script(name), &error);
   if (why) *why = found ? FsError::kOk : error;
   return found;
 }

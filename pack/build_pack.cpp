@@ -49,10 +49,10 @@ bool IsOwnFileName(std::string_view name) {
 }
 
 // Reads a custom script whole. False with `status` set when it cannot.
-bool ReadCustomScript(FileSystem& fs, const std::string& game_folder, const std::string& name,
+bool ReadCustomScript(FileSystem& fs, const PackPaths& paths, const std::string& name,
                       std::unique_ptr<HeldBytes>* text, StatusRecord& status) {
-  const std::string shown = "random\\" + name;
-  const std::string path = JoinPath(game_folder, shown);
+  const std::string shown = ShownInRandom(name);
+  const std::string path = paths.Script(name);
   const auto fail = [&](const std::string& message, std::string_view why) {
     SetStatus(status, message, fs.DisplayPath(path), why);
     return false;
@@ -87,13 +87,12 @@ std::string WriteFailure(FsError error) {
 // False with `status` set on the first failure; `*temp_made` tells whether the
 // temporary file made here still stands at its name.
 bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
-                          const std::vector<std::string>& header_names,
-                          const std::string& random_folder, const std::string& target,
+                          const std::vector<std::string>& header_names, const PackPaths& paths,
                           StatusRecord& status, bool* temp_made, const StopFlag* stop) {
   const size_t map_count = job.builtin.size() + job.custom_names.size();
   const std::vector<int> chances = SplitChances(static_cast<int>(map_count));
 
-  const std::string temp = JoinPath(random_folder, kTempPackName);
+  const std::string& temp = paths.temp;
   FsError error = FsError::kOk;
   std::unique_ptr<WritableFile> file = fs.CreateForWriting(temp, &error);
   if (!file) {
@@ -147,7 +146,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
   for (const std::string& name : job.custom_names) {
     if (stopped()) return false;
     std::unique_ptr<HeldBytes> text;
-    if (!ReadCustomScript(fs, job.game_folder, name, &text, status)) {
+    if (!ReadCustomScript(fs, paths, name, &text, status)) {
       file->Close();
       return false;
     }
@@ -165,7 +164,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
     if (bytes && !bytes->Intact()) {
       file->Close();
       SetStatus(status, "Cannot read random\\" + job.custom_names[j] + " whole",
-                fs.DisplayPath(JoinPath(random_folder, job.custom_names[j])),
+                fs.DisplayPath(paths.Script(job.custom_names[j])),
                 "the file shrank while it was read");
       return false;
     }
@@ -186,19 +185,19 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
     return write_failed(error);
   }
   file.reset();
-  if ((error = fs.MoveFileOver(temp, target)) != FsError::kOk) {
+  if ((error = fs.MoveFileOver(temp, paths.target)) != FsError::kOk) {
     SetStatus(status,
               "Cannot replace " + job.output_name + ": " + std::string(DescribeFsError(error)),
-              fs.DisplayPath(target), DescribeFsError(error));
+              fs.DisplayPath(paths.target), DescribeFsError(error));
     return false;
   }
   *temp_made = false;
   // Until the folder is on the disk, a crash may bring the old file back.
-  if ((error = fs.SyncFolder(random_folder)) != FsError::kOk) {
+  if ((error = fs.SyncFolder(paths.random_folder)) != FsError::kOk) {
     SetStatus(status,
               "Cannot make sure random\\" + job.output_name +
                   " is on the disk: " + std::string(DescribeFsError(error)),
-              fs.DisplayPath(random_folder), DescribeFsError(error));
+              fs.DisplayPath(paths.random_folder), DescribeFsError(error));
     return false;
   }
   return true;
@@ -223,7 +222,7 @@ std::string CheckOutputName(std::string_view name) {
 }
 
 std::string CheckCustomName(std::string_view name) {
-  const std::string shown = "random\\" + std::string(name);
+  const std::string shown = ShownInRandom(name);
   // Only scripts inside the random folder belong in a pack; nor the pack
   // being written, which would end up inside itself.
   if (!StaysInsideFolder(name)) return "Cannot open " + shown;
@@ -256,7 +255,7 @@ bool IsPlayersOwnFile(FileSystem& fs, const std::string& target) {
 }
 
 std::string NotAPackMessage(std::string_view output_name) {
-  return "random\\" + std::string(output_name) +
+  return ShownInRandom(output_name) +
          " is not a pack made by Tolvenek; choose another name, or pass --force to replace it";
 }
 
@@ -278,7 +277,7 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
     }
     std::optional<std::string> ansi = fs.AnsiName(name);
     if (!ansi) {
-      return SetStatus(status, "Script name random\\" + name +
+      return SetStatus(status, "Script name " + ShownInRandom(name) +
                                    " has a character the game cannot show (it reads "
                                    "Windows-1252); rename the script");
     }
@@ -287,7 +286,8 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
 
   // Nothing may be created outside the game folder, so a missing random folder
   // ends the build before any file is touched.
-  const std::string random_folder = JoinPath(job.game_folder, "random");
+  const PackPaths paths = MakePackPaths(job.game_folder, job.output_name);
+  const std::string& random_folder = paths.random_folder;
   if (!fs.IsFolder(random_folder)) {
     return SetStatus(status, "Cannot write file", fs.DisplayPath(random_folder),
                      "no random folder");
@@ -306,8 +306,8 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
                          : "Cannot lock the random folder: " + std::string(DescribeFsError(error)),
                      fs.DisplayPath(random_folder));
   }
-  const std::string shown = "random\\" + job.output_name;
-  const std::string target = JoinPath(random_folder, job.output_name);
+  const std::string& shown = paths.shown_target;
+  const std::string& target = paths.target;
   bool exists = false;
   if ((error = fs.ProbeWritable(target, &exists)) != FsError::kOk) {
     return SetStatus(status,
@@ -323,13 +323,12 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
   bool temp_made = false;
   bool written = false;
   try {
-    written = WritePackThroughTemp(fs, job, header_names, random_folder, target, status, &temp_made,
-                                   stop);
+    written = WritePackThroughTemp(fs, job, header_names, paths, status, &temp_made, stop);
   } catch (const std::bad_alloc&) {
     SetStatus(status, kNotEnoughMemory);
   }
   // Ours alone to remove: the lock has kept every other run away from it.
-  if (!written && temp_made) fs.RemoveFile(JoinPath(random_folder, kTempPackName));
+  if (!written && temp_made) fs.RemoveFile(paths.temp);
 }
 
 }  // namespace tolvenek

@@ -9,11 +9,11 @@
 #include "base/status_record.h"
 #include "gamedata/catalogue.h"
 #include "gamedata/drs_archive.h"
+#include "pack/pack_paths.h"
 #include "platform/file_system.h"
 
 namespace tolvenek {
 
-inline constexpr std::string_view kTempPackName = "ZOQ_TMP_FILE.tmp";
 constexpr size_t kMaxOutputNameLength = 24;
 inline constexpr std::string_view kAnotherRunIsWriting =
     "Another Tolvenek run is writing a pack into this random folder; try again when it has "

@@ -7,6 +7,18 @@
 // path is resolved against the current folder. The POSIX implementation
 // emulates this (and maps "C:\..." into the Wine prefix); the Win32 one gets
 // it from the system.
+//
+// The current folder is the process's, shared by every thread, and the UI
+// thread moves it ("Browse", detection, "Exit"): code that may run while it
+// moves (a job on its own thread) uses absolute paths only, made once before
+// it starts (EnterGameFolder, MakePackPaths).
+//
+// Thread safety: the system's FileSystem keeps no state between calls beyond
+// what the system keeps, so the UI thread and a job's thread may call it at
+// once; a FolderListingHold works on the thread that made it. A ReadableFile,
+// WritableFile or FolderLock is used by one thread at a time. Wrappers say
+// what they add (app/cancellable_file_system.h); the test fakes are for one
+// thread unless they say otherwise.
 #pragma once
 
 #include <cstdint>

@@ -42,7 +42,8 @@ TEST(FindDrsEntry, TakesTheFirstAlignedWordThatEqualsTheId) {
       Word(1) + Word(54300) + Word(0) + Word(4) + Word(54300) + Word(24) + Word(4) + "real";
   EXPECT_EQ(Find(archive, 54300).data, Word(1));
   // The same bytes at a position that is not a multiple of 4 never match.
-  EXPECT_EQ(Find("x" + Word(54300) + Word(0) + Word(1) + "xxx", 54300).result, DrsLookup::kMissing);
+  EXPECT_EQ(Find(std::string("x") + Word(54300) + Word(0) + Word(1) + "xxx", 54300).result,
+            DrsLookup::kMissing);
 }
 
 TEST(FindDrsEntry, DamagedArchives) {

@@ -185,7 +185,7 @@ sorted_scripts() {  # sorted_scripts FOLDER [ONLY-THESE...]
   local folder=$1
   shift
   "$cli" --game-folder "$folder" --list 2>/dev/null |
-    awk -F'\t' '/^Custom scripts in/ {on = 1; next} on {print $1}' |
+    awk '/^Custom scripts in/ {on = 1; next} on {sub(/\t.*/, ""); print}' |
     while IFS= read -r name; do
       if [ $# -eq 0 ]; then echo "$name"; else
         for wanted in "$@"; do [ "$name" = "$wanted" ] && echo "$name"; done
