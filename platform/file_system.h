@@ -147,9 +147,11 @@ class FileSystem {
   virtual FsError SyncFolder(const std::string& folder) = 0;
 
   // Takes the one writer's lock of `folder` without waiting: kBusy when another
-  // run (this process or another) holds it. On Windows the lock is the file
-  // kFolderLockName in the folder, opened without sharing and deleted when
-  // closed; on POSIX the folder itself is locked and no file is made.
+  // run (this process or another) holds it. Both systems lock byte 0 of the
+  // file kFolderLockName in the folder, so the Windows program under Wine and
+  // tolvenek-cli shut each other out; that file is made when missing and never
+  // deleted. On Windows it is also opened without sharing; on POSIX the folder
+  // itself is flock'ed as well.
   virtual std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) = 0;
 
   virtual FsError RemoveFile(const std::string& path) = 0;

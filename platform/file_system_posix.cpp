@@ -309,11 +309,15 @@ FsError NotRegularKind(mode_t mode) {
 
 class PosixFolderLock : public FolderLock {
  public:
-  explicit PosixFolderLock(int fd) : fd_(fd) {}
-  ~PosixFolderLock() override { close(fd_); }  // closing lets go of the flock
+  PosixFolderLock(int folder_fd, int file_fd) : folder_fd_(folder_fd), file_fd_(file_fd) {}
+  ~PosixFolderLock() override {  // closing lets go of both locks
+    close(file_fd_);
+    close(folder_fd_);
+  }
 
  private:
-  int fd_;
+  int folder_fd_;
+  int file_fd_;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -407,18 +411,47 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) override {
     const std::string native = NativePath(folder);
-    const int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    // The flock on the folder shuts out other native runs (and a second lock
+    // in this process, which an OFD lock through a new open would too).
+    const int folder_fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (folder_fd < 0) {
       *error = Failure(native, errno);
       return nullptr;
     }
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (flock(folder_fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       *error = errno == EWOULDBLOCK ? FsError::kBusy : FromErrno(errno);
-      close(fd);
+      close(folder_fd);
       return nullptr;
     }
-    return std::make_unique<PosixFolderLock>(fd);
+    // The Windows program under Wine locks byte 0 of the lock file instead;
+    // Wine keeps that lock as a record lock on the file, which an OFD lock
+    // meets. The file stays: a run that deleted it would let the next one
+    // lock a new file while an earlier run still held the old one.
+    const std::string name = native + "/" + std::string(kFolderLockName);
+    const int file_fd =
+        open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat info;
+    if (file_fd < 0 || fstat(file_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      const int code = errno;
+      *error = file_fd < 0 ? Failure(name, code) : FsError::kNotRegular;
+      if (file_fd >= 0) close(file_fd);
+      close(folder_fd);
+      return nullptr;
+    }
+    struct flock byte0 = {};
+    byte0.l_type = F_WRLCK;
+    byte0.l_whence = SEEK_SET;
+    byte0.l_start = 0;
+    byte0.l_len = 1;
+    while (fcntl(file_fd, F_OFD_SETLK, &byte0) != 0) {
+      if (errno == EINTR) continue;
+      *error = errno == EAGAIN || errno == EACCES ? FsError::kBusy : FromErrno(errno);
+      close(file_fd);
+      close(folder_fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFolderLock>(folder_fd, file_fd);
   }
 
   FsError RemoveFile(const std::string& path) override {

@@ -54,7 +54,7 @@ bool IsDiskFile(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 class Win32FolderLock : public FolderLock {
  public:
   explicit Win32FolderLock(HANDLE handle) : handle_(handle) {}
-  ~Win32FolderLock() override { CloseHandle(handle_); }  // and the file goes
+  ~Win32FolderLock() override { CloseHandle(handle_); }  // and the byte lock goes
 
  private:
   HANDLE handle_;
@@ -205,19 +205,23 @@ class Win32FileSystem : public FileSystem {
 
   std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) override {
     const std::string name = JoinPath(folder, kFolderLockName);
-    // No sharing: a second run's open fails until this handle closes, which
-    // the system does for a killed process too; the file then goes.
-    const HANDLE handle =
-        CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    // No sharing: a second Windows run's open fails until this handle closes,
+    // which the system does for a killed process too. The lock on byte 0 is
+    // what tolvenek-cli on Linux meets when this runs under Wine. The file is
+    // never deleted: the next run would lock a new file while an earlier run
+    // still held the old one.
+    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
-      // Access denied on a lock file that is there: it is being deleted by the
-      // run that just let go of it.
-      const bool busy = code == ERROR_SHARING_VIOLATION ||
-                        (code == ERROR_ACCESS_DENIED &&
-                         GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES);
-      *error = busy ? FsError::kBusy : FromWin32Error(code);
+      *error = code == ERROR_SHARING_VIOLATION ? FsError::kBusy : FromWin32Error(code);
+      return nullptr;
+    }
+    OVERLAPPED byte0 = {};
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte0)) {
+      const DWORD code = GetLastError();
+      CloseHandle(handle);
+      *error = code == ERROR_LOCK_VIOLATION ? FsError::kBusy : FromWin32Error(code);
       return nullptr;
     }
     return std::make_unique<Win32FolderLock>(handle);

@@ -113,6 +113,30 @@ std::string PatchedArchive(ResourceId id, int word, std::function<uint32_t(uint3
 constexpr int kOffsetWord = 1;
 constexpr int kSizeWord = 2;
 
+// An exclusive OFD lock on byte 0 of `path` (made when missing), as Wine keeps
+// a Windows program's LockFileEx there; null when it cannot be taken.
+std::unique_ptr<FolderLock> HoldByteZero(const fs::path& path) {
+  class Held : public FolderLock {
+   public:
+    explicit Held(int fd) : fd_(fd) {}
+    ~Held() override { close(fd_); }
+
+   private:
+    int fd_;
+  };
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  struct flock byte0 = {};
+  byte0.l_type = F_WRLCK;
+  byte0.l_whence = SEEK_SET;
+  byte0.l_len = 1;
+  if (fcntl(fd, F_OFD_SETLK, &byte0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<Held>(fd);
+}
+
 // A game folder below a fresh temporary root, with neighbours that a stray
 // write would change: a "random" folder and a file beside the game folder.
 class GameFolder {
@@ -940,6 +964,15 @@ const FaultCase kCases[] = {
          [](const GameFolder& g) {
            EXPECT_EQ(ReadBytes(g.random / kTempPackName), "another run's half pack");
          }},
+    {.name = "AWindowsRunUnderWineHoldsTheLockFile",
+     // Wine keeps the Windows program's lock on byte 0 of the lock file as a
+     // record lock, which is all this run can see of it.
+     .setup =
+         [](GameFolder& g) {
+           g.held = HoldByteZero(g.random / kFolderLockName);
+           return g.held != nullptr;
+         },
+     .message = std::string(kAnotherRunIsWriting)},
 };
 
 std::vector<std::string> CliArguments(const GameFolder& game, const FaultCase& c) {

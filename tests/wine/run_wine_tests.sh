@@ -387,6 +387,67 @@ same_as_cli_big long3.rms "two dialogs: the other one's pack is exact (tolvenek-
 [ ! -e "$big/random/ZOQ_TMP_FILE.tmp" ]
 check $? "two dialogs: no temporary pack file is left behind"
 
+# ---- case 8: the dialog under Wine and tolvenek-cli on one random folder ----
+# Both lock byte 0 of random/ZOQ_TMP_LOCK.tmp; Wine keeps the dialog's lock as
+# a record lock on the Linux file, which tolvenek-cli's lock meets.
+
+busy_message="Another Tolvenek run is writing a pack into this random folder; try again when it has finished"
+
+# True while process PID holds the flock tolvenek-cli takes on a random folder.
+holds_flock() {  # holds_flock PID
+  awk -v pid="$1" '$2 == "FLOCK" && $5 == pid {found = 1} END {exit !found}' /proc/locks
+}
+
+start_dialog after-cli
+drive after-cli-setup find set 1051 "$(winpath "$big")" browse-cancel check 1001 set 1052 dialog.rms
+# tolvenek-cli's long job, stopped while it holds the lock (a few tries: a
+# job may end between the look and the stop).
+cli_pid=""
+for _ in 1 2 3 4 5; do
+  rm -f "$big/random/cli-long.rms"
+  "$cli" --game-folder "$big" --map Desert "${cli_big[@]}" --output cli-long.rms \
+    >"$work/cli-long.out" 2>&1 &
+  cli_pid=$!
+  while kill -0 "$cli_pid" 2>/dev/null && ! holds_flock "$cli_pid"; do :; done
+  kill -STOP "$cli_pid" 2>/dev/null
+  holds_flock "$cli_pid" && break
+  kill -CONT "$cli_pid" 2>/dev/null
+  wait "$cli_pid"
+  cli_pid=""
+done
+if [ -n "$cli_pid" ]; then
+  check 0 "tolvenek-cli then dialog: tolvenek-cli is held while it holds the lock"
+  drive after-cli find click 1 expect-box Error "$busy_message" click 2 wait-gone
+  finish_dialog after-cli
+  kill -CONT "$cli_pid"
+  wait "$cli_pid"
+  check $? "tolvenek-cli then dialog: tolvenek-cli's own job ends with exit 0" \
+    "$(cat "$work/cli-long.out")"
+  [ ! -e "$big/random/dialog.rms" ]
+  check $? "tolvenek-cli then dialog: the refused dialog wrote nothing"
+  same_as_cli_big cli-long.rms "tolvenek-cli then dialog: tolvenek-cli's pack is exact"
+else
+  check 1 "tolvenek-cli then dialog: tolvenek-cli is held while it holds the lock" \
+    "its job ended before it could be stopped, five times"
+  drive after-cli-exit find click 2 wait-gone
+  finish_dialog after-cli
+fi
+
+start_dialog before-cli
+drive before-cli-setup find set 1051 "$(winpath "$big")" browse-cancel "${add_big[@]}" check 1001 set 1052 long4.rms
+drive before-cli find generate
+cli_err=$("$cli" --game-folder "$big" --map Desert --output cli.rms 2>&1 >/dev/null)
+check $(($? != 1)) "dialog then tolvenek-cli: tolvenek-cli exits with 1" "$cli_err"
+grep -qxF "tolvenek-cli: $busy_message" <<<"$cli_err"
+check $? "dialog then tolvenek-cli: tolvenek-cli says another run is writing" "$cli_err"
+drive before-cli-done find expect-box Tolvenek "Script generated" click 2 wait-gone
+finish_dialog before-cli
+[ ! -e "$big/random/cli.rms" ]
+check $? "dialog then tolvenek-cli: the refused tolvenek-cli wrote nothing"
+same_as_cli_big long4.rms "dialog then tolvenek-cli: the dialog's pack is exact (tolvenek-cli's bytes)"
+[ ! -e "$big/random/ZOQ_TMP_FILE.tmp" ]
+check $? "dialog and tolvenek-cli: no temporary pack file is left behind"
+
 # ---- the picture for the README: the game where its installer puts it ----
 
 installed='C:\Program Files\LucasArts\Star Wars Galactic Battlegrounds\Game\'
