@@ -1,8 +1,11 @@
 #include "app/main_dialog.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "base/letter_case.h"
 #include "install/custom_scripts.h"
 #include "install/game_folder.h"
 #include "pack/build_pack.h"
@@ -150,9 +153,17 @@ void MainDialog::Close() {
   fs.SetCurrentFolder("Random");
   // A temporary file that no run is writing is a killed run's leftover. One
   // that another run (another dialog, tolvenek-cli) is writing is not ours.
+  // Without one, the folder is not locked: the lock would leave its file.
+  std::vector<FolderEntry> entries;
+  fs.ListFolder(".", &entries);
+  const bool leftover = std::any_of(entries.begin(), entries.end(), [](const FolderEntry& e) {
+    return !e.is_folder && EqualIgnoringCase(e.name, kTempPackName);
+  });
   FsError error = FsError::kOk;
-  if (const std::unique_ptr<FolderLock> lock = fs.LockFolder(".", &error)) {
-    fs.RemoveFile(std::string(kTempPackName));
+  if (leftover) {
+    if (const std::unique_ptr<FolderLock> lock = fs.LockFolder(".", &error)) {
+      fs.RemoveFile(std::string(kTempPackName));
+    }
   }
   seams_.window.EndDialog();
 }

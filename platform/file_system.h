@@ -151,7 +151,8 @@ class FileSystem {
   // file kFolderLockName in the folder, so the Windows program under Wine and
   // tolvenek-cli shut each other out; that file is made when missing and never
   // deleted. On Windows it is also opened without sharing; on POSIX the folder
-  // itself is flock'ed as well.
+  // itself is flock'ed as well, and where the file cannot be made (a folder
+  // nobody may write in) that is the whole lock.
   virtual std::unique_ptr<FolderLock> LockFolder(const std::string& folder, FsError* error) = 0;
 
   virtual FsError RemoveFile(const std::string& path) = 0;

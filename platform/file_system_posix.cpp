@@ -311,7 +311,7 @@ class PosixFolderLock : public FolderLock {
  public:
   PosixFolderLock(int folder_fd, int file_fd) : folder_fd_(folder_fd), file_fd_(file_fd) {}
   ~PosixFolderLock() override {  // closing lets go of both locks
-    close(file_fd_);
+    if (file_fd_ >= 0) close(file_fd_);
     close(folder_fd_);
   }
 
@@ -429,8 +429,16 @@ class PosixFileSystem : public FileSystem {
     // meets. The file stays: a run that deleted it would let the next one
     // lock a new file while an earlier run still held the old one.
     const std::string name = native + "/" + std::string(kFolderLockName);
-    const int file_fd =
-        open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    int file_fd = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    short type = F_WRLCK;
+    if (file_fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      // Another user's lock file: a read lock meets a Windows run's lock as
+      // well. No lock file and none can be made: no run can write a pack
+      // here either, and this one fails at its temporary file as it would.
+      file_fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      type = F_RDLCK;
+      if (file_fd < 0 && errno == ENOENT) return std::make_unique<PosixFolderLock>(folder_fd, -1);
+    }
     struct stat info;
     if (file_fd < 0 || fstat(file_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       const int code = errno;
@@ -440,7 +448,7 @@ class PosixFileSystem : public FileSystem {
       return nullptr;
     }
     struct flock byte0 = {};
-    byte0.l_type = F_WRLCK;
+    byte0.l_type = type;
     byte0.l_whence = SEEK_SET;
     byte0.l_start = 0;
     byte0.l_len = 1;

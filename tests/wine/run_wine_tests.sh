@@ -463,6 +463,8 @@ drive picture find expect-text 1051 "$installed" check 1001 check 1005 check 100
 screenshot "$out/tolvenek-dialog.png"
 drive picture-exit find click 2 wait-gone
 finish_dialog picture
+[ ! -e "$installed_unix/random/ZOQ_TMP_LOCK.tmp" ]
+check $? "picture: an Exit with no temporary file to clean up makes no lock file"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
