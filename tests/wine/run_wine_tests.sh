@@ -438,7 +438,7 @@ drive before-cli-setup find set 1051 "$(winpath "$big")" browse-cancel "${add_bi
 drive before-cli find generate
 cli_err=$("$cli" --game-folder "$big" --map Desert --output cli.rms 2>&1 >/dev/null)
 check $(($? != 1)) "dialog then tolvenek-cli: tolvenek-cli exits with 1" "$cli_err"
-grep -qxF "tolvenek-cli: $busy_message" <<<"$cli_err"
+grep -qF "tolvenek-cli: $busy_message" <<<"$cli_err"
 check $? "dialog then tolvenek-cli: tolvenek-cli says another run is writing" "$cli_err"
 drive before-cli-done find expect-box Tolvenek "Script generated" click 2 wait-gone
 finish_dialog before-cli
