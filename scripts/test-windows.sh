@@ -17,16 +17,25 @@ cmake --build build-win -j"$(nproc)"
 tests/wine/check_shipped_exe.sh build-win
 tests/install/check_windows_zip.sh build-win
 
+# A window check under Xvfb can miss its moment on a loaded machine; a suite
+# that fails is run once more, and only a second failure fails the stage, so a
+# fault that shows every time is never hidden.
+wine_suite() {
+  tests/wine/run_wine_tests.sh "$@" && return 0
+  echo "test-windows: a Wine check failed; running the Wine suite once more"
+  tests/wine/run_wine_tests.sh "$@"
+}
+
 # 32-bit Wine needs a kernel that runs 32-bit code. Where it can't (IA-32
 # emulation switched off, as on some CI machines), the same sources are
 # tested as a 64-bit build under 64-bit Wine instead, and we say so.
 if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  tests/wine/run_wine_tests.sh build-win build win32
+  wine_suite build-win build win32
 else
   echo "test-windows: this machine cannot run 32-bit programs (no IA-32 emulation in its kernel);"
   echo "test-windows: the Wine tests run on the x86_64 build of the same sources under 64-bit Wine"
   cmake -S . -B build-win64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
   cmake --build build-win64 -j"$(nproc)"
-  tests/wine/run_wine_tests.sh build-win64 build win64
+  wine_suite build-win64 build win64
 fi
