@@ -244,11 +244,16 @@ TEST(JobRunner, ACancelledJobTouchesNothingMoreAndLeavesNoPartialPack) {
     // The cancel comes from another thread, as from the UI; a call that
     // writes holds it back until the call has ended.
     size_t calls_before_cancel_returned = 0;
+    std::atomic<bool> cancelling{false};
     std::thread ui([&] {
+      cancelling = true;
       runner.Cancel();
       calls_before_cancel_returned = fs.Calls().size();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // On a loaded machine the UI thread may not have run at all yet: the
+    // held call is let go only once the cancel has surely raised its flag.
+    while (!cancelling) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     fs.Release();
     ui.join();
     runner.CancelAndJoin();
