@@ -92,11 +92,12 @@ std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
       scripts->push_back(Analysed(shown + "#" + std::to_string(map.id), map.label, *text));
     }
   }
+  const PackPaths paths = MakePackPaths(folder);
   for (const std::string& name : custom_names) {
-    const std::string path = MakePackPaths(folder).Script(name);
+    const std::string path = paths.Script(name);
     std::string problem;
     std::optional<std::string> text = ReadWholeFile(fs, path, &problem);
-    if (!text) return "Cannot open random\\" + name + ": " + problem;
+    if (!text) return "Cannot open " + ShownInRandom(name) + ": " + problem;
     scripts->push_back(Analysed(fs.DisplayPath(path), name, *text));
   }
   return "";

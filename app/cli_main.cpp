@@ -19,6 +19,7 @@
 #include "install/game_search.h"
 #include "pack/build_pack.h"
 #include "pack/pack_header.h"
+#include "pack/pack_paths.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 
@@ -368,11 +369,12 @@ void PrintList(FileSystem& fs, const std::string& folder, const std::string& how
   if (!listing.warning.empty()) std::cerr << "tolvenek-cli: " << listing.warning << "\n";
   DialogOrder sorted(fs);
   for (std::string& name : listing.names) sorted.Insert(std::move(name));
-  std::cout << "Custom scripts in " << fs.DisplayPath(MakePackPaths(folder).random_folder) << ":\n";
+  const PackPaths paths = MakePackPaths(folder);
+  std::cout << "Custom scripts in " << fs.DisplayPath(paths.random_folder) << ":\n";
   rows.clear();
   for (const std::string& name : sorted.names()) {
     // A pack offered as a map would collide with the pack it goes into.
-    if (IsPackFile(fs, MakePackPaths(folder).Script(name))) {
+    if (IsPackFile(fs, paths.Script(name))) {
       rows.push_back({name, "(pack made by Tolvenek)"});
     } else {
       rows.push_back({name});
@@ -497,12 +499,13 @@ int Run(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   const std::string folder = EnterGameFolder(fs, request.game_folder);
+  const PackPaths paths = MakePackPaths(folder, request.output);
   if (request.list) {
     PrintList(fs, folder, how);
     return 0;
   }
   if (request.show_given) {
-    const std::string path = MakePackPaths(folder).Script(request.show);
+    const std::string path = paths.Script(request.show);
     return ShowPack(fs, path, fs.DisplayPath(path), std::cout, std::cerr);
   }
 
@@ -519,11 +522,10 @@ int Run(const std::vector<std::string>& args) {
     FsError error = FsError::kOk;
     if (!CustomScriptExists(fs, folder, name, &error)) {
       std::cerr << "tolvenek-cli: "
-                << (error == FsError::kNotRegular
-                        ? "Cannot open " + ShownInRandom(name) + ": " +
-                              fs.DisplayPath(MakePackPaths(folder).Script(name)) + ": " +
-                              std::string(DescribeFsError(error))
-                        : MissingCustomScript(fs, folder, name))
+                << (error == FsError::kNotRegular ? "Cannot open " + ShownInRandom(name) + ": " +
+                                                        fs.DisplayPath(paths.Script(name)) + ": " +
+                                                        std::string(DescribeFsError(error))
+                                                  : MissingCustomScript(fs, folder, name))
                 << "\n";
       return kExitFailed;
     }
@@ -536,7 +538,7 @@ int Run(const std::vector<std::string>& args) {
   std::vector<PoolScript> scripts;
   const std::string unreadable =
       LoadPoolScripts(fs, folder, inputs.selection, inputs.custom_names, &scripts);
-  const std::string pack_shown = fs.DisplayPath(MakePackPaths(folder, request.output).target);
+  const std::string pack_shown = fs.DisplayPath(paths.target);
   if (request.dry_run) return DryRun(request, scripts, unreadable, pack_shown);
   if (unreadable.empty()) {
     const int warnings = PrintPoolWarnings(std::cerr, scripts, pack_shown);

@@ -163,7 +163,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
     const std::unique_ptr<HeldBytes>& bytes = maps[job.builtin.size() + j].owned_text;
     if (bytes && !bytes->Intact()) {
       file->Close();
-      SetStatus(status, "Cannot read random\\" + job.custom_names[j] + " whole",
+      SetStatus(status, "Cannot read " + ShownInRandom(job.custom_names[j]) + " whole",
                 fs.DisplayPath(paths.Script(job.custom_names[j])),
                 "the file shrank while it was read");
       return false;
@@ -195,7 +195,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
   // Until the folder is on the disk, a crash may bring the old file back.
   if ((error = fs.SyncFolder(paths.random_folder)) != FsError::kOk) {
     SetStatus(status,
-              "Cannot make sure random\\" + job.output_name +
+              "Cannot make sure " + paths.shown_target +
                   " is on the disk: " + std::string(DescribeFsError(error)),
               fs.DisplayPath(paths.random_folder), DescribeFsError(error));
     return false;
