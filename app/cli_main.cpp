@@ -512,11 +512,11 @@ int Run(const std::vector<std::string>& args) {
   // The names are checked here and read by the job: one listing of the random
   // folder serves both, whatever letter case the names are given in.
   const std::unique_ptr<FolderListingHold> hold = fs.HoldFolderListings();
-  JobInputs inputs;
-  inputs.game_folder = folder;
-  inputs.selection = request.selection;
-  inputs.output_name = request.output;
-  inputs.replace_any = request.force;
+  PackJob job;
+  job.game_folder = folder;
+  job.selection = request.selection;
+  job.output_name = request.output;
+  job.replace_any = request.force;
   DialogOrder custom(fs);
   for (const std::string& name : request.custom) {
     FsError error = FsError::kOk;
@@ -532,12 +532,12 @@ int Run(const std::vector<std::string>& args) {
     // The same place the dialog's sorted list would give it.
     custom.Insert(name);
   }
-  inputs.custom_names = custom.names();
+  job.custom_names = custom.names();
 
   // The player hears what a pack would lose or break before it is written.
   std::vector<PoolScript> scripts;
   const std::string unreadable =
-      LoadPoolScripts(fs, folder, inputs.selection, inputs.custom_names, &scripts);
+      LoadPoolScripts(fs, folder, job.selection, job.custom_names, &scripts);
   const std::string pack_shown = fs.DisplayPath(paths.target);
   if (request.dry_run) return DryRun(request, scripts, unreadable, pack_shown);
   if (unreadable.empty()) {
@@ -549,7 +549,7 @@ int Run(const std::vector<std::string>& args) {
     }
   }
 
-  const JobOutcome outcome = RunGenerationJob(fs, inputs);
+  const JobOutcome outcome = RunGenerationJob(fs, job);
   if (outcome.failed) {
     std::cerr << "tolvenek-cli: " << outcome.detailed << "\n";
     return kExitFailed;

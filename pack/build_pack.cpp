@@ -86,10 +86,11 @@ std::string WriteFailure(FsError error) {
 // Steps after the target probe: the temporary pack, every map, the replace.
 // False with `status` set on the first failure; `*temp_made` tells whether the
 // temporary file made here still stands at its name.
-bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
+bool WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArchive& loaded,
+                          const std::vector<BuiltinMap>& builtin_maps,
                           const std::vector<std::string>& header_names, const PackPaths& paths,
                           StatusRecord& status, bool* temp_made, const StopFlag* stop) {
-  const size_t map_count = job.builtin.size() + job.custom_names.size();
+  const size_t map_count = builtin_maps.size() + job.custom_names.size();
   const std::vector<int> chances = SplitChances(static_cast<int>(map_count));
 
   const std::string& temp = paths.temp;
@@ -108,7 +109,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
   };
 
   std::vector<std::string_view> names;
-  for (const BuiltinMap& map : job.builtin) names.push_back(map.label);
+  for (const BuiltinMap& map : builtin_maps) names.push_back(map.label);
   for (const std::string& name : header_names) names.push_back(name);
   WritePackHeader(out, names);
   if (out.Flush() != FsError::kOk) return write_failed(out.error());
@@ -118,10 +119,10 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
   std::vector<MapSections> maps;
   maps.reserve(map_count);
   DrsArchive own_archive;
-  DrsArchive* archive = job.archive;
-  if (!archive && !job.builtin.empty()) {
+  DrsArchive* archive = loaded.archive;
+  if (!archive && !builtin_maps.empty()) {
     std::vector<ResourceId> ids;
-    for (const BuiltinMap& builtin : job.builtin) ids.push_back(builtin.id);
+    for (const BuiltinMap& builtin : builtin_maps) ids.push_back(builtin.id);
     if (!own_archive.Open(fs, job.game_folder, ids, status)) {
       file->Close();
       return false;
@@ -134,7 +135,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
     SetStatus(status, kBuildStopped);
     return true;
   };
-  for (const BuiltinMap& builtin : job.builtin) {
+  for (const BuiltinMap& builtin : builtin_maps) {
     if (stopped()) return false;
     std::optional<std::string_view> text = archive->Read(builtin.id, status);
     if (!text) {
@@ -154,13 +155,13 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
   }
 
   WriteRandomBlock(out, chances, maps);
-  WriteSectionBlocks(out, maps, job.land_resources);
+  WriteSectionBlocks(out, maps, loaded.land_resources);
   // The last pieces go out before the scripts they point into are let go.
   const FsError flushed = out.Flush();
   // A mapped file that shrank meanwhile reads as zero bytes where it lost
   // some: such a pack must not replace the target.
   for (size_t j = 0; j < job.custom_names.size(); ++j) {
-    const std::unique_ptr<HeldBytes>& bytes = maps[job.builtin.size() + j].owned_text;
+    const std::unique_ptr<HeldBytes>& bytes = maps[builtin_maps.size() + j].owned_text;
     if (bytes && !bytes->Intact()) {
       file->Close();
       SetStatus(status, "Cannot read " + ShownInRandom(job.custom_names[j]) + " whole",
@@ -259,9 +260,10 @@ std::string NotAPackMessage(std::string_view output_name) {
          " is not a pack made by Tolvenek; choose another name, or pass --force to replace it";
 }
 
-void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
-                     const StopFlag* stop) {
-  const size_t map_count = job.builtin.size() + job.custom_names.size();
+void BuildPackScript(FileSystem& fs, const PackJob& job, const LoadedArchive& loaded,
+                     StatusRecord& status, const StopFlag* stop) {
+  const std::vector<BuiltinMap> builtin_maps = SelectBuiltinMaps(job.selection);
+  const size_t map_count = builtin_maps.size() + job.custom_names.size();
   if (map_count == 0) return SetStatus(status, "Select at least one map");
   if (job.output_name.size() > kMaxOutputNameLength) {
     return SetStatus(status, "File name exceeds 20 characters");
@@ -323,7 +325,8 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
   bool temp_made = false;
   bool written = false;
   try {
-    written = WritePackThroughTemp(fs, job, header_names, paths, status, &temp_made, stop);
+    written = WritePackThroughTemp(fs, job, loaded, builtin_maps, header_names, paths, status,
+                                   &temp_made, stop);
   } catch (const std::bad_alloc&) {
     SetStatus(status, kNotEnoughMemory);
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "pack/pack_header.h"
@@ -28,12 +29,16 @@ class BuildPackTest : public ::testing::Test {
                     std::string output = "pack.rms") {
     PackJob job;
     job.game_folder = game_.path();
-    job.builtin = std::move(builtin);
+    for (const BuiltinMap& map : builtin) {
+      const auto& rows = BuiltinCatalogue();
+      const auto row = std::find_if(rows.begin(), rows.end(),
+                                    [&](const CatalogueRow& r) { return r.id == map.id; });
+      job.selection[size_t(row - rows.begin())] = true;
+    }
     job.custom_names = std::move(custom);
     job.output_name = std::move(output);
-    job.land_resources = "land";
     StatusRecord status;
-    BuildPackScript(SystemFileSystem(), job, status);
+    BuildPackScript(SystemFileSystem(), job, LoadedArchive{nullptr, "land"}, status);
     return status.flag ? std::string(status.Text()) : "";
   }
 
