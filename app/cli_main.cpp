@@ -423,14 +423,14 @@ std::string CheckGameFolder(FileSystem& fs, const std::string& folder) {
 }
 
 // --dry-run: the checks of a build and the warnings, without writing.
-int DryRun(const CliRequest& request, const std::vector<PoolScript>& scripts,
-           const std::string& unreadable, const std::string& pack_shown) {
-  std::string problem = unreadable;
+int DryRun(const CliRequest& request, const std::vector<PoolScript>& scripts, const Status& loaded,
+           const std::string& pack_shown) {
+  std::string problem = loaded.message;
   if (scripts.empty() && problem.empty()) problem = "Select at least one map";
   if (problem.empty() && request.output.size() > kMaxOutputNameLength) {
     problem = "File name exceeds 20 characters";
   }
-  if (problem.empty()) problem = CheckOutputName(request.output);
+  if (problem.empty()) problem = CheckOutputName(request.output).message;
   if (!problem.empty()) {
     std::cerr << "tolvenek-cli: " << problem << "\n";
     return kExitFailed;
@@ -536,11 +536,10 @@ int Run(const std::vector<std::string>& args) {
 
   // The player hears what a pack would lose or break before it is written.
   std::vector<PoolScript> scripts;
-  const std::string unreadable =
-      LoadPoolScripts(fs, folder, job.selection, job.custom_names, &scripts);
+  const Status loaded = LoadPoolScripts(fs, folder, job.selection, job.custom_names, &scripts);
   const std::string pack_shown = fs.DisplayPath(paths.target);
-  if (request.dry_run) return DryRun(request, scripts, unreadable, pack_shown);
-  if (unreadable.empty()) {
+  if (request.dry_run) return DryRun(request, scripts, loaded, pack_shown);
+  if (loaded.ok()) {
     const int warnings = PrintPoolWarnings(std::cerr, scripts, pack_shown);
     if (request.strict && warnings > 0) {
       std::cerr << "tolvenek-cli: --strict: " << warnings

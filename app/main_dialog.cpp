@@ -71,7 +71,7 @@ void MainDialog::Generate() {
   // asked about.)
   const std::string& name = job.output_name;
   const PackPaths paths = MakePackPaths(job.game_folder, name);
-  if (!name.empty() && name.size() <= kMaxOutputNameLength && CheckOutputName(name).empty() &&
+  if (!name.empty() && name.size() <= kMaxOutputNameLength && CheckOutputName(name).ok() &&
       IsPlayersOwnFile(seams_.fs, paths.target)) {
     if (!window.AskYesNo(paths.shown_target + std::string(kReplaceQuestionTail), "Tolvenek")) {
       return;  // nothing started; button 1 as it was
