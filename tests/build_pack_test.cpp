@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "base/status_record.h"
 #include "pack/pack_header.h"
 #include "tests/support/drs_writer.h"
 #include "tests/support/temp_folder.h"
@@ -23,18 +25,31 @@ class BuildPackTest : public ::testing::Test {
     game_.Write("random/a.rms", "<PLAYER_SETUP>\r\ncustom a\r\n");
   }
 
-  // Runs one build and returns the status text ("" when it succeeded).
-  std::string Build(std::vector<BuiltinMap> builtin, std::vector<std::string> custom,
-                    std::string output = "pack.rms") {
+  // Runs one build.
+  Status Run(std::vector<BuiltinMap> builtin, std::vector<std::string> custom,
+             std::string output = "pack.rms", const StopFlag* stop = nullptr) {
     PackJob job;
     job.game_folder = game_.path();
-    job.builtin = std::move(builtin);
+    for (const BuiltinMap& map : builtin) {
+      const auto& rows = BuiltinCatalogue();
+      const auto row = std::find_if(rows.begin(), rows.end(),
+                                    [&](const CatalogueRow& r) { return r.id == map.id; });
+      job.selection[size_t(row - rows.begin())] = true;
+    }
     job.custom_names = std::move(custom);
     job.output_name = std::move(output);
-    job.land_resources = "land";
-    StatusRecord status;
-    BuildPackScript(SystemFileSystem(), job, status);
-    return status.flag ? std::string(status.Text()) : "";
+    return BuildPackScript(SystemFileSystem(), job, LoadedArchive{nullptr, "land"}, stop);
+  }
+
+  // Runs one build and returns the failure's text as the player's box holds
+  // it ("" when it succeeded).
+  std::string Build(std::vector<BuiltinMap> builtin, std::vector<std::string> custom,
+                    std::string output = "pack.rms") {
+    const Status status = Run(std::move(builtin), std::move(custom), std::move(output));
+    if (status.ok()) return "";
+    StatusRecord record;
+    SetStatus(record, status.message);
+    return std::string(record.Text());
   }
 
   TempFolder game_;
@@ -60,140 +75,61 @@ TEST_F(BuildPackTest, RefusesBadChoicesBeforeTouchingAnything) {
     std::vector<std::string> custom;
     std::string output;
     std::string message;
-  } cases[] = {
+  };
+  // Desert alone into a pack named `output`, refused with `message`.
+  const auto named = [](const char* what, std::string output, std::string message) {
+    return Case{what, {kDesert}, {}, std::move(output), std::move(message)};
+  };
+  const auto windows = [&](const char* what, std::string output, std::string why) {
+    return named(what, std::move(output), "File name cannot be used on Windows: " + why);
+  };
+  // Desert and the custom script `name` into pack.rms, refused with `message`.
+  const auto custom = [](const char* what, std::string name, std::string message) {
+    return Case{what, {kDesert}, {std::move(name)}, "pack.rms", std::move(message)};
+  };
+  const std::string plain = "File name must be a plain file name inside the random folder";
+  const Case cases[] = {
       {"empty pool", {}, {}, "pack.rms", "Select at least one map"},
       {"empty pool wins over a long name", {}, {}, std::string(30, 'n'), "Select at least one map"},
-      {"25 characters", {kDesert}, {}, name24 + "x.rms", "File name exceeds 20 characters"},
-      {"empty name", {kDesert}, {}, "", "Cannot write file"},
-      {"a folder part",
-       {kDesert},
-       {},
-       "..\\up.rms",
-       "File name must be a plain file name inside the random folder"},
-      {"a drive",
-       {kDesert},
-       {},
-       "C:up.rms",
-       "File name must be a plain file name inside the random folder"},
-      {"dot dot",
-       {kDesert},
-       {},
-       "..",
-       "File name must be a plain file name inside the random folder"},
-      {"the temporary file's name",
-       {kDesert},
-       {},
-       "zoq_tmp_file.TMP",
-       "ZOQ_TMP_FILE.tmp is Tolvenek's own temporary file; choose another name"},
-      {"the lock file's name",
-       {kDesert},
-       {},
-       "ZOQ_TMP_LOCK.TMP",
-       "ZOQ_TMP_LOCK.tmp is Tolvenek's own temporary file; choose another name"},
+      named("25 characters", name24 + "x.rms", "File name exceeds 20 characters"),
+      named("empty name", "", "Cannot write file"),
+      named("a folder part", "..\\up.rms", plain),
+      named("a drive", "C:up.rms", plain),
+      named("dot dot", "..", plain),
+      named("the temporary file's name", "zoq_tmp_file.TMP",
+            "ZOQ_TMP_FILE.tmp is Tolvenek's own temporary file; choose another name"),
+      named("the lock file's name", "ZOQ_TMP_LOCK.TMP",
+            "ZOQ_TMP_LOCK.tmp is Tolvenek's own temporary file; choose another name"),
       // Names Windows cannot hold: the pack would be unreachable there.
-      {"a star",
-       {kDesert},
-       {},
-       "a*.rms",
-       "File name cannot be used on Windows: it holds the character '*'"},
-      {"a question mark",
-       {kDesert},
-       {},
-       "a?.rms",
-       "File name cannot be used on Windows: it holds the character '?'"},
-      {"a quote",
-       {kDesert},
-       {},
-       "a\".rms",
-       "File name cannot be used on Windows: it holds the character '\"'"},
-      {"a bar",
-       {kDesert},
-       {},
-       "a|b.rms",
-       "File name cannot be used on Windows: it holds the character '|'"},
-      {"less than",
-       {kDesert},
-       {},
-       "<a.rms",
-       "File name cannot be used on Windows: it holds the character '<'"},
-      {"greater than",
-       {kDesert},
-       {},
-       "a>.rms",
-       "File name cannot be used on Windows: it holds the character '>'"},
-      {"a tab",
-       {kDesert},
-       {},
-       "a\tb.rms",
-       "File name cannot be used on Windows: it holds a control character"},
-      {"a line feed",
-       {kDesert},
-       {},
-       "a\n.rms",
-       "File name cannot be used on Windows: it holds a control character"},
-      {"a trailing dot",
-       {kDesert},
-       {},
-       "pack.rms.",
-       "File name cannot be used on Windows: it ends in a dot or a space"},
-      {"a trailing space",
-       {kDesert},
-       {},
-       "pack.rms ",
-       "File name cannot be used on Windows: it ends in a dot or a space"},
-      {"the temporary file with a trailing dot",
-       {kDesert},
-       {},
-       "ZOQ_TMP_FILE.tmp.",
-       "File name cannot be used on Windows: it ends in a dot or a space"},
-      {"CON", {kDesert}, {}, "CON", "File name cannot be used on Windows: CON is a device name"},
-      {"nul.rms",
-       {kDesert},
-       {},
-       "nul.rms",
-       "File name cannot be used on Windows: nul is a device name"},
-      {"Com1 with a space",
-       {kDesert},
-       {},
-       "Com1 .rms",
-       "File name cannot be used on Windows: Com1 is a device name"},
-      {"LPT9",
-       {kDesert},
-       {},
-       "LPT9.txt",
-       "File name cannot be used on Windows: LPT9 is a device name"},
-      {"aux",
-       {kDesert},
-       {},
-       "aux.a.b",
-       "File name cannot be used on Windows: aux is a device name"},
-      {"the temporary file's short name",
-       {kDesert},
-       {},
-       "ZOQ_TM~1.TMP",
-       "File name cannot be used on Windows: it may be the short name of Tolvenek's temporary "
-       "file"},
-      {"a custom name closing the header's comment",
-       {kDesert},
-       {"sub/*/x.rms"},
-       "pack.rms",
-       "Script name random\\sub/*/x.rms cannot be used on Windows: it holds the character '*'"},
-      {"a custom name that is a device",
-       {kDesert},
-       {"prn.rms"},
-       "pack.rms",
-       "Script name random\\prn.rms cannot be used on Windows: prn is a device name"},
-      {"a custom name aliasing the temporary file",
-       {kDesert},
-       {"zoq_tm~1.tmp"},
-       "pack.rms",
-       "Script name random\\zoq_tm~1.tmp cannot be used on Windows: it may be the short name of "
-       "Tolvenek's temporary file"},
-      {"a custom name in a folder named like the temporary file",
-       {kDesert},
-       {"ZOQ_TMP_FILE.tmp/a.rms"},
-       "pack.rms",
-       "Cannot open random\\ZOQ_TMP_FILE.tmp/a.rms"},
+      windows("a star", "a*.rms", "it holds the character '*'"),
+      windows("a question mark", "a?.rms", "it holds the character '?'"),
+      windows("a quote", "a\".rms", "it holds the character '\"'"),
+      windows("a bar", "a|b.rms", "it holds the character '|'"),
+      windows("less than", "<a.rms", "it holds the character '<'"),
+      windows("greater than", "a>.rms", "it holds the character '>'"),
+      windows("a tab", "a\tb.rms", "it holds a control character"),
+      windows("a line feed", "a\n.rms", "it holds a control character"),
+      windows("a trailing dot", "pack.rms.", "it ends in a dot or a space"),
+      windows("a trailing space", "pack.rms ", "it ends in a dot or a space"),
+      windows("the temporary file with a trailing dot", "ZOQ_TMP_FILE.tmp.",
+              "it ends in a dot or a space"),
+      windows("CON", "CON", "CON is a device name"),
+      windows("nul.rms", "nul.rms", "nul is a device name"),
+      windows("Com1 with a space", "Com1 .rms", "Com1 is a device name"),
+      windows("LPT9", "LPT9.txt", "LPT9 is a device name"),
+      windows("aux", "aux.a.b", "aux is a device name"),
+      windows("the temporary file's short name", "ZOQ_TM~1.TMP",
+              "it may be the short name of Tolvenek's temporary file"),
+      custom("a custom name closing the header's comment", "sub/*/x.rms",
+             "Script name random\\sub/*/x.rms cannot be used on Windows: it holds the character "
+             "'*'"),
+      custom("a custom name that is a device", "prn.rms",
+             "Script name random\\prn.rms cannot be used on Windows: prn is a device name"),
+      custom("a custom name aliasing the temporary file", "zoq_tm~1.tmp",
+             "Script name random\\zoq_tm~1.tmp cannot be used on Windows: it may be the short "
+             "name of Tolvenek's temporary file"),
+      custom("a custom name in a folder named like the temporary file", "ZOQ_TMP_FILE.tmp/a.rms",
+             "Cannot open random\\ZOQ_TMP_FILE.tmp/a.rms"),
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Build(c.builtin, c.custom, c.output), c.message) << c.what;
@@ -245,6 +181,39 @@ TEST_F(BuildPackTest, AFailedBuildLeavesTheTargetAsItWas) {
     std::filesystem::remove(game_ / "random/pack.rms");
     // The run removed the temporary file it had made.
     EXPECT_FALSE(std::filesystem::exists(game_ / "random/ZOQ_TMP_FILE.tmp")) << c.what;
+  }
+}
+
+TEST_F(BuildPackTest, AFailureSaysItsKindAndKeepsTheSystemsDetail) {
+  FileSystem& fs = SystemFileSystem();
+  const std::string random = JoinPath(game_.path(), "random");
+  const StopFlag raised{true};
+  struct Case {
+    const char* what;
+    Status status;
+    StatusKind kind;
+    std::string message, where, why;
+  };
+  std::vector<Case> cases = {
+      {"no map", Run({}, {}), StatusKind::kRefused, "Select at least one map", "", ""},
+      {"a bad name", Run({kDesert}, {}, "a:b.rms"), StatusKind::kRefused,
+       "File name must be a plain file name inside the random folder", "", ""},
+      {"a missing script", Run({}, {"gone.rms"}), StatusKind::kFileFailed,
+       "Cannot open random\\gone.rms", fs.DisplayPath(JoinPath(random, "gone.rms")),
+       "file not found"},
+      {"stopped", Run({kDesert}, {}, "pack.rms", &raised), StatusKind::kStopped,
+       std::string(kBuildStopped), "", ""},
+  };
+  FsError error = FsError::kOk;
+  const std::unique_ptr<FolderLock> lock = fs.LockFolder(random, &error);
+  ASSERT_NE(lock, nullptr);
+  cases.push_back({"another run writes", Run({kDesert}, {}), StatusKind::kBusy,
+                   std::string(kAnotherRunIsWriting), fs.DisplayPath(random), ""});
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.status.kind, c.kind) << c.what;
+    EXPECT_EQ(c.status.message, c.message) << c.what;
+    EXPECT_EQ(c.status.where, c.where) << c.what;
+    EXPECT_EQ(c.status.why, c.why) << c.what;
   }
 }
 
