@@ -66,7 +66,8 @@ std::vector<ReadingCase> ReadingCases() {
       {"a '*' next to a mark's slash in a comment", "/* */* ** /*/ */ i"},
       {"a comment closing across a boundary", "/*" + std::string(61, ' ') + "*/ if"},
       {"the blanked bytes across a boundary", std::string(58, 'a') + " #include_drs x 5 i", 59, 75},
-      {"the blanked bytes cutting a word", std::string(60, ' ') + "ifabcdef i", 62, 66},
+      {"the blanked bytes cutting a word", std::string(60, ' ') + "ifabcdef i elx e", 62, 66},
+      {"the blanked bytes after a first byte", "elx" + std::string(70, ' ') + "elx", 1, 2},
       {"the blanked bytes hiding a mark", "/* " + std::string(60, ' ') + "*/ if */ e", 63, 65},
       {"the blanked bytes at the start and past the end", "if x e", 0, 9},
       {"an empty text", ""},
@@ -91,15 +92,18 @@ TEST(WordReader, ReadsAsByteByByteAtAndAcrossBlockBoundaries) {
     EXPECT_FALSE(all.Next(&word));
 
     WordReader wanted(c.text, kBase, c.blank_begin, c.blank_end);
-    const FirstBytes first("i*");
+    const WordStarts starts({"i", "*/", "el"});
+    const auto wanted_word = [&](const ScriptWord& w) {
+      const std::string_view text = std::string_view(c.text).substr(w.begin, w.end - w.begin);
+      return w.live && (text.starts_with("i") || text.starts_with("*/") || text.starts_with("el"));
+    };
     size_t next = 0;  // the next expected word
     uint64_t live = 0;
     for (size_t stop = 0; stop <= c.text.size() + 1; ++stop) {
       for (;;) {
-        const WordReader::Step step = wanted.NextWanted(first, stop + kBase, &word);
+        const WordReader::Step step = wanted.NextWanted(starts, stop + kBase, &word);
         if (step != WordReader::Step::kWord) break;
-        while (next < expected.size() &&
-               !(expected[next].live && first.Has(c.text[expected[next].begin]))) {
+        while (next < expected.size() && !wanted_word(expected[next])) {
           live += expected[next++].live;
         }
         ASSERT_LT(next, expected.size());
