@@ -55,29 +55,40 @@ void PrintRows(std::ostream& out, const std::vector<std::vector<std::string>>& r
   }
 }
 
-PoolScript Analysed(std::string shown, std::string_view name, std::string_view text) {
-  PoolScript script;
-  script.shown = std::move(shown);
-  script.name = std::string(name);
-  script.hazards = AnalyseMapScript(text);
+}  // namespace
+
+std::vector<PoolScript> PoolPlaces(FileSystem& fs, const std::string& folder,
+                                   const SelectionFlags& selection,
+                                   const std::vector<std::string>& custom_names) {
+  std::vector<PoolScript> places;
+  const std::string archive = fs.DisplayPath(JoinPath(folder, kDrsArchivePath));
+  for (const BuiltinMap& map : SelectBuiltinMaps(selection)) {
+    places.push_back({archive + "#" + std::to_string(map.id), std::string(map.label), {}});
+  }
+  const PackPaths paths = MakePackPaths(folder);
+  for (const std::string& name : custom_names) {
+    places.push_back({fs.DisplayPath(paths.Script(name)), name, {}});
+  }
+  return places;
+}
+
+void AnalysePoolScript(std::string_view text, PoolScript* script) {
+  script->hazards = AnalyseMapScript(text);
   // As the random block decides it: the include anywhere in the objects
   // section as cut, up to the next '<'.
   const std::string_view cut = text.substr(0, text.find('\0'));
   const size_t objects = cut.find(SectionTag(SectionKind::kObjectsGeneration));
   if (objects != std::string_view::npos) {
     const std::string_view section = cut.substr(objects, cut.find('<', objects + 1) - objects);
-    script.land_resources = section.find(kLandResourcesInclude) != std::string_view::npos;
+    script->land_resources = section.find(kLandResourcesInclude) != std::string_view::npos;
   }
-  return script;
 }
-
-}  // namespace
 
 std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
                             const SelectionFlags& selection,
                             const std::vector<std::string>& custom_names,
                             std::vector<PoolScript>* scripts) {
-  const std::string shown = fs.DisplayPath(JoinPath(folder, kDrsArchivePath));
+  *scripts = PoolPlaces(fs, folder, selection, custom_names);
   const std::vector<BuiltinMap> builtin = SelectBuiltinMaps(selection);
   if (!builtin.empty()) {
     // One open and one scan of the archive for all of them, as the job does.
@@ -86,18 +97,18 @@ std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
     DrsArchive archive;
     StatusRecord status;
     if (!archive.Open(fs, folder, ids, status)) return std::string(status.Text());
-    for (const BuiltinMap& map : builtin) {
-      const std::optional<std::string_view> text = archive.Read(map.id, status);
+    for (size_t n = 0; n < builtin.size(); ++n) {
+      const std::optional<std::string_view> text = archive.Read(builtin[n].id, status);
       if (!text) return std::string(status.Text());
-      scripts->push_back(Analysed(shown + "#" + std::to_string(map.id), map.label, *text));
+      AnalysePoolScript(*text, &(*scripts)[n]);
     }
   }
-  for (const std::string& name : custom_names) {
-    const std::string path = MakePackPaths(folder).Script(name);
+  const PackPaths paths = MakePackPaths(folder);
+  for (size_t j = 0; j < custom_names.size(); ++j) {
     std::string problem;
-    std::optional<std::string> text = ReadWholeFile(fs, path, &problem);
-    if (!text) return "Cannot open random\\" + name + ": " + problem;
-    scripts->push_back(Analysed(fs.DisplayPath(path), name, *text));
+    std::optional<std::string> text = ReadWholeFile(fs, paths.Script(custom_names[j]), &problem);
+    if (!text) return "Cannot open random\\" + custom_names[j] + ": " + problem;
+    AnalysePoolScript(*text, &(*scripts)[builtin.size() + j]);
   }
   return "";
 }

@@ -533,19 +533,24 @@ int Run(const std::vector<std::string>& args) {
   inputs.custom_names = custom.names();
 
   // The player hears what a pack would lose or break before it is written.
-  std::vector<PoolScript> scripts;
-  const std::string unreadable =
-      LoadPoolScripts(fs, folder, inputs.selection, inputs.custom_names, &scripts);
   const std::string pack_shown = fs.DisplayPath(MakePackPaths(folder, request.output).target);
-  if (request.dry_run) return DryRun(request, scripts, unreadable, pack_shown);
-  if (unreadable.empty()) {
-    const int warnings = PrintPoolWarnings(std::cerr, scripts, pack_shown);
-    if (request.strict && warnings > 0) {
-      std::cerr << "tolvenek-cli: --strict: " << warnings
-                << (warnings == 1 ? " warning" : " warnings") << "; nothing written\n";
-      return kExitFailed;
-    }
+  if (request.dry_run) {
+    std::vector<PoolScript> scripts;
+    const std::string unreadable =
+        LoadPoolScripts(fs, folder, inputs.selection, inputs.custom_names, &scripts);
+    return DryRun(request, scripts, unreadable, pack_shown);
   }
+  // The job reads each script once; the warnings come from those same bytes.
+  inputs.inspect = [&](const std::vector<std::string_view>& texts) -> std::string {
+    std::vector<PoolScript> scripts = PoolPlaces(fs, folder, inputs.selection, inputs.custom_names);
+    for (size_t n = 0; n < texts.size() && n < scripts.size(); ++n) {
+      AnalysePoolScript(texts[n], &scripts[n]);
+    }
+    const int warnings = PrintPoolWarnings(std::cerr, scripts, pack_shown);
+    if (!request.strict || warnings == 0) return "";
+    return "--strict: " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
+           "; nothing written";
+  };
 
   const JobOutcome outcome = RunGenerationJob(fs, inputs);
   if (outcome.failed) {

@@ -28,6 +28,7 @@ JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs, const StopF
       job.output_name = inputs.output_name;
       job.land_resources = std::string(*land_resources);
       job.replace_any = inputs.replace_any;
+      job.inspect = inputs.inspect;
       job.archive = &archive;
       BuildPackScript(fs, job, status, stop);
     }

@@ -24,6 +24,8 @@ struct JobInputs {
   // Replace a target that is not a pack of ours: --force, or the player said
   // Yes when the dialog asked.
   bool replace_any = false;
+  // tolvenek-cli's look at the scripts before the pack is written.
+  InspectMaps inspect;
 };
 
 struct JobOutcome {

@@ -153,6 +153,17 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
     maps.push_back(SplitOwnedScript(std::move(text)));
   }
 
+  if (job.inspect) {
+    std::vector<std::string_view> scripts;
+    scripts.reserve(maps.size());
+    for (const MapSections& map : maps) scripts.push_back(map.script);
+    if (std::string refusal = job.inspect(scripts); !refusal.empty()) {
+      file->Close();
+      SetStatus(status, refusal);
+      return false;
+    }
+  }
+
   WriteRandomBlock(out, chances, maps);
   WriteSectionBlocks(out, maps, job.land_resources);
   // The last pieces go out before the scripts they point into are let go.

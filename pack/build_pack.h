@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,12 @@ inline constexpr std::string_view kAnotherRunIsWriting =
     "Another Tolvenek run is writing a pack into this random folder; try again when it has "
     "finished";
 
+// Looks at every map's whole script once all are read and before any block
+// is written, in pool order (built-in maps, then custom scripts); returns ""
+// to go on, or the message the build then fails with. The scripts are read
+// once per job, so whoever wants to inspect them does it here.
+using InspectMaps = std::function<std::string(const std::vector<std::string_view>& scripts)>;
+
 // Everything one build needs, captured before it starts; the builder reads
 // nothing else, so a dialog can go on changing while it runs.
 struct PackJob {
@@ -32,6 +39,8 @@ struct PackJob {
   DrsArchive* archive = nullptr;
   // Replace a target that is not a pack of ours (the player said so).
   bool replace_any = false;
+  // When set, sees the scripts before the pack is written (see InspectMaps).
+  InspectMaps inspect;
 };
 
 // Raised from another thread to stop a build. The build looks at it before
