@@ -115,20 +115,27 @@ std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
 
 int PrintPoolWarnings(std::ostream& err, const std::vector<PoolScript>& scripts,
                       const std::string& pack_shown) {
+  // Gathered first: standard error writes each piece at once, and a pool of
+  // thousands of maps would cost thousands of writes.
+  std::string text;
   int warnings = 0;
   for (const PoolScript& script : scripts) {
     for (const ScriptHazard& hazard : script.hazards) {
-      err << script.shown << ":" << hazard.line << ": warning: " << hazard.message << "\n";
+      text +=
+          script.shown + ":" + std::to_string(hazard.line) + ": warning: " + hazard.message + "\n";
       ++warnings;
     }
   }
-  if (scripts.empty()) return warnings;
-  for (const PoolNotice& notice : AnalyseChances(SplitChances(static_cast<int>(scripts.size())))) {
-    const std::string& where =
-        notice.map_number >= 0 ? scripts[notice.map_number].shown : pack_shown;
-    err << where << ": " << (notice.warning ? "warning: " : "note: ") << notice.message << "\n";
-    warnings += notice.warning;
+  if (!scripts.empty()) {
+    for (const PoolNotice& notice :
+         AnalyseChances(SplitChances(static_cast<int>(scripts.size())))) {
+      const std::string& where =
+          notice.map_number >= 0 ? scripts[notice.map_number].shown : pack_shown;
+      text += where + ": " + (notice.warning ? "warning: " : "note: ") + notice.message + "\n";
+      warnings += notice.warning;
+    }
   }
+  err << text;
   return warnings;
 }
 

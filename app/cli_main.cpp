@@ -515,26 +515,32 @@ int Run(const std::vector<std::string>& args) {
   inputs.output_name = request.output;
   inputs.replace_any = request.force;
   DialogOrder custom(fs);
-  for (const std::string& name : request.custom) {
-    FsError error = FsError::kOk;
-    if (!CustomScriptExists(fs, folder, name, &error)) {
-      std::cerr << "tolvenek-cli: "
-                << (error == FsError::kNotRegular
-                        ? "Cannot open " + ShownInRandom(name) + ": " +
-                              fs.DisplayPath(MakePackPaths(folder).Script(name)) + ": " +
-                              std::string(DescribeFsError(error))
-                        : MissingCustomScript(fs, folder, name))
-                << "\n";
-      return kExitFailed;
-    }
-    // The same place the dialog's sorted list would give it.
-    custom.Insert(name);
-  }
+  // The same place the dialog's sorted list would give each.
+  for (const std::string& name : request.custom) custom.Insert(name);
   inputs.custom_names = custom.names();
+  // A missing or unusual script is told of before anything else, in the order
+  // given. Looked for only when a run fails, so that a run that succeeds
+  // opens each script once.
+  const auto missing_script = [&]() -> std::string {
+    for (const std::string& name : request.custom) {
+      FsError error = FsError::kOk;
+      if (CustomScriptExists(fs, folder, name, &error)) continue;
+      return error == FsError::kNotRegular
+                 ? "Cannot open " + ShownInRandom(name) + ": " +
+                       fs.DisplayPath(MakePackPaths(folder).Script(name)) + ": " +
+                       std::string(DescribeFsError(error))
+                 : MissingCustomScript(fs, folder, name);
+    }
+    return "";
+  };
 
   // The player hears what a pack would lose or break before it is written.
   const std::string pack_shown = fs.DisplayPath(MakePackPaths(folder, request.output).target);
   if (request.dry_run) {
+    if (const std::string missing = missing_script(); !missing.empty()) {
+      std::cerr << "tolvenek-cli: " << missing << "\n";
+      return kExitFailed;
+    }
     std::vector<PoolScript> scripts;
     const std::string unreadable =
         LoadPoolScripts(fs, folder, inputs.selection, inputs.custom_names, &scripts);
@@ -554,7 +560,8 @@ int Run(const std::vector<std::string>& args) {
 
   const JobOutcome outcome = RunGenerationJob(fs, inputs);
   if (outcome.failed) {
-    std::cerr << "tolvenek-cli: " << outcome.detailed << "\n";
+    const std::string missing = missing_script();
+    std::cerr << "tolvenek-cli: " << (missing.empty() ? outcome.detailed : missing) << "\n";
     return kExitFailed;
   }
   std::cout << outcome.message << "\n" << outcome.written_path << "\n";
