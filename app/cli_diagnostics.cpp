@@ -72,16 +72,9 @@ std::vector<PoolScript> PoolPlaces(FileSystem& fs, const std::string& folder,
   return places;
 }
 
-void AnalysePoolScript(std::string_view text, PoolScript* script) {
-  script->hazards = AnalyseMapScript(text);
-  // As the random block decides it: the include anywhere in the objects
-  // section as cut, up to the next '<'.
-  const std::string_view cut = text.substr(0, text.find('\0'));
-  const size_t objects = cut.find(SectionTag(SectionKind::kObjectsGeneration));
-  if (objects != std::string_view::npos) {
-    const std::string_view section = cut.substr(objects, cut.find('<', objects + 1) - objects);
-    script->land_resources = section.find(kLandResourcesInclude) != std::string_view::npos;
-  }
+void AnalysePoolScript(const MapSections& map, PoolScript* script) {
+  script->hazards = AnalyseMapScript(map.script);
+  script->land_resources = UsesLandResources(map);  // as the random block decides it
 }
 
 std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
@@ -100,7 +93,7 @@ std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
     for (size_t n = 0; n < builtin.size(); ++n) {
       const std::optional<std::string_view> text = archive.Read(builtin[n].id, status);
       if (!text) return std::string(status.Text());
-      AnalysePoolScript(*text, &(*scripts)[n]);
+      AnalysePoolScript(SplitMapScript(*text), &(*scripts)[n]);
     }
   }
   const PackPaths paths = MakePackPaths(folder);
@@ -108,7 +101,7 @@ std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
     std::string problem;
     std::optional<std::string> text = ReadWholeFile(fs, paths.Script(custom_names[j]), &problem);
     if (!text) return "Cannot open random\\" + custom_names[j] + ": " + problem;
-    AnalysePoolScript(*text, &(*scripts)[builtin.size() + j]);
+    AnalysePoolScript(SplitMapScript(*text), &(*scripts)[builtin.size() + j]);
   }
   return "";
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gamedata/catalogue.h"
+#include "pack/map_sections.h"
 #include "pack/script_analysis.h"
 #include "platform/file_system.h"
 
@@ -27,8 +28,8 @@ std::vector<PoolScript> PoolPlaces(FileSystem& fs, const std::string& folder,
                                    const SelectionFlags& selection,
                                    const std::vector<std::string>& custom_names);
 
-// Fills in what a pack would make of `script`'s text.
-void AnalysePoolScript(std::string_view text, PoolScript* script);
+// Fills in what a pack would make of the map cut as `map`.
+void AnalysePoolScript(const MapSections& map, PoolScript* script);
 
 // Reads and analyses the scripts of the pool in pool order, one at a time
 // (no script is kept): the selected built-in maps from the archive, then

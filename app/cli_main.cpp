@@ -342,7 +342,11 @@ class DialogOrder {
   explicit DialogOrder(FileSystem& fs) : fs_(fs) {}
   void Insert(std::string name) {
     std::string ansi = fs_.AnsiName(name).value_or(name);
-    const size_t at = SortedInsertPosition(ansi_, ansi);
+    // Names are often given in order already: after the last one, the
+    // search would end at the end too.
+    const size_t at = !ansi_.empty() && CompareScriptNames(ansi_.back(), ansi) < 0
+                          ? ansi_.size()
+                          : SortedInsertPosition(ansi_, ansi);
     ansi_.insert(ansi_.begin() + at, std::move(ansi));
     names_.insert(names_.begin() + at, std::move(name));
   }
@@ -547,10 +551,10 @@ int Run(const std::vector<std::string>& args) {
     return DryRun(request, scripts, unreadable, pack_shown);
   }
   // The job reads each script once; the warnings come from those same bytes.
-  inputs.inspect = [&](const std::vector<std::string_view>& texts) -> std::string {
+  inputs.inspect = [&](const std::vector<MapSections>& maps) -> std::string {
     std::vector<PoolScript> scripts = PoolPlaces(fs, folder, inputs.selection, inputs.custom_names);
-    for (size_t n = 0; n < texts.size() && n < scripts.size(); ++n) {
-      AnalysePoolScript(texts[n], &scripts[n]);
+    for (size_t n = 0; n < maps.size() && n < scripts.size(); ++n) {
+      AnalysePoolScript(maps[n], &scripts[n]);
     }
     const int warnings = PrintPoolWarnings(std::cerr, scripts, pack_shown);
     if (!request.strict || warnings == 0) return "";

@@ -154,10 +154,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
   }
 
   if (job.inspect) {
-    std::vector<std::string_view> scripts;
-    scripts.reserve(maps.size());
-    for (const MapSections& map : maps) scripts.push_back(map.script);
-    if (std::string refusal = job.inspect(scripts); !refusal.empty()) {
+    if (std::string refusal = job.inspect(maps); !refusal.empty()) {
       file->Close();
       SetStatus(status, refusal);
       return false;

@@ -10,6 +10,7 @@
 #include "base/status_record.h"
 #include "gamedata/catalogue.h"
 #include "gamedata/drs_archive.h"
+#include "pack/map_sections.h"
 #include "pack/pack_paths.h"
 #include "platform/file_system.h"
 
@@ -20,11 +21,11 @@ inline constexpr std::string_view kAnotherRunIsWriting =
     "Another Tolvenek run is writing a pack into this random folder; try again when it has "
     "finished";
 
-// Looks at every map's whole script once all are read and before any block
+// Looks at every map (its whole script and its pieces) once all are read and before any block
 // is written, in pool order (built-in maps, then custom scripts); returns ""
 // to go on, or the message the build then fails with. The scripts are read
 // once per job, so whoever wants to inspect them does it here.
-using InspectMaps = std::function<std::string(const std::vector<std::string_view>& scripts)>;
+using InspectMaps = std::function<std::string(const std::vector<MapSections>& maps)>;
 
 // Everything one build needs, captured before it starts; the builder reads
 // nothing else, so a dialog can go on changing while it runs.
