@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/letter_case.h"
@@ -79,6 +81,46 @@ bool ReadCustomScript(FileSystem& fs, const PackPaths& paths, const std::string&
   return true;
 }
 
+// The job's look at the maps, on a thread of its own while the blocks are
+// written and flushed: its reading then costs no time beside theirs. Its
+// verdict is waited for before the target is replaced, and always before
+// the maps are let go.
+class Inspection {
+ public:
+  Inspection(const InspectMaps& inspect, const std::vector<MapSections>& maps) {
+    if (!inspect) return;
+    const auto run = [this, &inspect, &maps] {
+      try {
+        verdict_ = inspect(maps);
+      } catch (const std::bad_alloc&) {
+        verdict_ = std::string(kNotEnoughMemory);
+      }
+    };
+    try {
+      thread_ = std::thread(run);
+    } catch (const std::system_error&) {
+      run();  // no thread to be had: look first, then write
+    }
+  }
+  Inspection(const Inspection&) = delete;
+  Inspection& operator=(const Inspection&) = delete;
+  ~Inspection() { Wait(); }
+
+  // "" to go on, else the message the build fails with.
+  const std::string& Verdict() {
+    Wait();
+    return verdict_;
+  }
+
+ private:
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::thread thread_;
+  std::string verdict_;
+};
+
 std::string WriteFailure(FsError error) {
   return "Cannot write temp file: " + std::string(DescribeFsError(error));
 }
@@ -153,14 +195,7 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
     maps.push_back(SplitOwnedScript(std::move(text)));
   }
 
-  if (job.inspect) {
-    if (std::string refusal = job.inspect(maps); !refusal.empty()) {
-      file->Close();
-      SetStatus(status, refusal);
-      return false;
-    }
-  }
-
+  Inspection inspection(job.inspect, maps);
   WriteRandomBlock(out, chances, maps);
   WriteSectionBlocks(out, maps, job.land_resources);
   // The last pieces go out before the scripts they point into are let go.
@@ -185,7 +220,6 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
     return false;
   }
   if (flushed != FsError::kOk) return write_failed(flushed);
-  maps.clear();
 
   // The target is replaced only by a complete pack that is on the disk.
   if ((error = out.Flush()) != FsError::kOk || (error = file->Sync()) != FsError::kOk ||
@@ -193,6 +227,11 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
     return write_failed(error);
   }
   file.reset();
+  if (const std::string& refusal = inspection.Verdict(); !refusal.empty()) {
+    SetStatus(status, refusal);
+    return false;
+  }
+  maps.clear();
   if ((error = fs.MoveFileOver(temp, paths.target)) != FsError::kOk) {
     SetStatus(status,
               "Cannot replace " + job.output_name + ": " + std::string(DescribeFsError(error)),

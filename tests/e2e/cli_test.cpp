@@ -646,6 +646,11 @@ TEST(CliTest, StrictRefusesAPoolWithWarningsAndWritesNothing) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
   WriteBytes(scratch.game() / "random/broken.rms", kBrokenScript);
+  // The refused pool is written to the temporary file while it is looked at:
+  // an earlier pack stays as it was, and no temporary file is left.
+  ASSERT_EQ(
+      RunCli(scratch, {"--game-folder", scratch.game().string(), "--custom", "c.rms"}).exit_code,
+      0);
   const auto before = Snapshot(scratch.root());
 
   const ProgramRun run = RunCli(
