@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/status_record.h"
+#include "base/status.h"
 #include "gamedata/drs_archive.h"
 #include "pack/chances.h"
 #include "pack/map_sections.h"
@@ -15,28 +15,27 @@ namespace tolvenek {
 
 namespace {
 
-// The whole file, or nothing with `*problem` set.
-std::optional<std::string> ReadWholeFile(FileSystem& fs, const std::string& path,
-                                         std::string* problem) {
+// The whole file at `path` (shown as `shown`) into `*text`; a failure says
+// "Cannot open SHOWN: REASON".
+Status ReadWholeFile(FileSystem& fs, const std::string& path, const std::string& shown,
+                     std::string* text) {
+  const auto fail = [&](std::string why) {
+    return Failed(StatusKind::kFileFailed, "Cannot open " + shown + ": " + why, "", why);
+  };
   FsError error = FsError::kOk;
   std::unique_ptr<ReadableFile> file = fs.OpenForReading(path, &error);
-  if (!file) {
-    *problem = std::string(DescribeFsError(error));
-    return std::nullopt;
-  }
+  if (!file) return fail(std::string(DescribeFsError(error)));
   const uint64_t size = file->Size();
   if (size > kMaxScriptSize) {
-    *problem = "larger than " + std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB";
-    return std::nullopt;
+    return fail("larger than " + std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB");
   }
-  std::string text(static_cast<size_t>(size), '\0');
+  text->assign(static_cast<size_t>(size), '\0');
   size_t got = 0;
   if (size > 0 &&
-      (file->ReadAt(0, text.size(), text.data(), &got) != FsError::kOk || got != text.size())) {
-    *problem = "cannot be read whole";
-    return std::nullopt;
+      (file->ReadAt(0, text->size(), text->data(), &got) != FsError::kOk || got != text->size())) {
+    return fail("cannot be read whole");
   }
-  return text;
+  return {};
 }
 
 void PrintRows(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
@@ -77,10 +76,9 @@ void AnalysePoolScript(const MapSections& map, PoolScript* script) {
   script->land_resources = UsesLandResources(map);  // as the random block decides it
 }
 
-std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
-                            const SelectionFlags& selection,
-                            const std::vector<std::string>& custom_names,
-                            std::vector<PoolScript>* scripts) {
+Status LoadPoolScripts(FileSystem& fs, const std::string& folder, const SelectionFlags& selection,
+                       const std::vector<std::string>& custom_names,
+                       std::vector<PoolScript>* scripts) {
   *scripts = PoolPlaces(fs, folder, selection, custom_names);
   const std::vector<BuiltinMap> builtin = SelectBuiltinMaps(selection);
   if (!builtin.empty()) {
@@ -88,22 +86,24 @@ std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
     std::vector<ResourceId> ids;
     for (const BuiltinMap& map : builtin) ids.push_back(map.id);
     DrsArchive archive;
-    StatusRecord status;
-    if (!archive.Open(fs, folder, ids, status)) return std::string(status.Text());
+    if (Status opened = archive.Open(fs, folder, ids); !opened.ok()) return opened;
     for (size_t n = 0; n < builtin.size(); ++n) {
-      const std::optional<std::string_view> text = archive.Read(builtin[n].id, status);
-      if (!text) return std::string(status.Text());
-      AnalysePoolScript(SplitMapScript(*text), &(*scripts)[n]);
+      std::string_view text;
+      if (Status read = archive.Read(builtin[n].id, &text); !read.ok()) return read;
+      AnalysePoolScript(SplitMapScript(text), &(*scripts)[n]);
     }
   }
   const PackPaths paths = MakePackPaths(folder);
   for (size_t j = 0; j < custom_names.size(); ++j) {
-    std::string problem;
-    std::optional<std::string> text = ReadWholeFile(fs, paths.Script(custom_names[j]), &problem);
-    if (!text) return "Cannot open random\\" + custom_names[j] + ": " + problem;
-    AnalysePoolScript(SplitMapScript(*text), &(*scripts)[builtin.size() + j]);
+    const std::string& name = custom_names[j];
+    std::string text;
+    if (Status read = ReadWholeFile(fs, paths.Script(name), ShownInRandom(name), &text);
+        !read.ok()) {
+      return read;
+    }
+    AnalysePoolScript(SplitMapScript(text), &(*scripts)[builtin.size() + j]);
   }
-  return "";
+  return {};
 }
 
 int PrintPoolWarnings(std::ostream& err, const std::vector<PoolScript>& scripts,
@@ -144,13 +144,12 @@ void PrintPool(std::ostream& out, const std::vector<PoolScript>& scripts) {
 
 int ShowPack(FileSystem& fs, const std::string& path, const std::string& shown, std::ostream& out,
              std::ostream& err) {
-  std::string problem;
-  const std::optional<std::string> text = ReadWholeFile(fs, path, &problem);
-  if (!text) {
-    err << "tolvenek-cli: Cannot open " << shown << ": " << problem << "\n";
+  std::string text;
+  if (Status read = ReadWholeFile(fs, path, shown, &text); !read.ok()) {
+    err << "tolvenek-cli: " << read.message << "\n";
     return 1;
   }
-  const PackReading reading = ReadPackBack(*text);
+  const PackReading reading = ReadPackBack(text);
   if (!reading.made_by_tolvenek) {
     err << "tolvenek-cli: " << shown
         << " is not a pack made by Tolvenek: it has neither the banner nor ZOQ_MAP blocks\n";
@@ -179,9 +178,8 @@ int ShowPack(FileSystem& fs, const std::string& path, const std::string& shown, 
 }
 
 bool IsPackFile(FileSystem& fs, const std::string& path) {
-  std::string problem;
-  const std::optional<std::string> text = ReadWholeFile(fs, path, &problem);
-  return text && IsTolvenekPack(*text);
+  std::string text;
+  return ReadWholeFile(fs, path, path, &text).ok() && IsTolvenekPack(text);
 }
 
 }  // namespace tolvenek

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "gamedata/catalogue.h"
 #include "pack/map_sections.h"
 #include "pack/script_analysis.h"
@@ -31,14 +32,22 @@ std::vector<PoolScript> PoolPlaces(FileSystem& fs, const std::string& folder,
 // Fills in what a pack would make of the map cut as `map`.
 void AnalysePoolScript(const MapSections& map, PoolScript* script);
 
+// The maps of the pool in pool order (the selected built-in maps, then
+// `custom_names`), each with where it comes from; nothing is read yet.
+std::vector<PoolScript> PoolPlaces(FileSystem& fs, const std::string& folder,
+                                   const SelectionFlags& selection,
+                                   const std::vector<std::string>& custom_names);
+
+// Fills in what a pack would make of the map cut as `map`.
+void AnalysePoolScript(const MapSections& map, PoolScript* script);
+
 // Reads and analyses the scripts of the pool in pool order, one at a time
 // (no script is kept): the selected built-in maps from the archive, then
-// `custom_names` from the random folder. "" on success, else the failure in
-// the words the build would use.
-std::string LoadPoolScripts(FileSystem& fs, const std::string& folder,
-                            const SelectionFlags& selection,
-                            const std::vector<std::string>& custom_names,
-                            std::vector<PoolScript>* scripts);
+// `custom_names` from the random folder. A failure is told in the words the
+// build would use.
+Status LoadPoolScripts(FileSystem& fs, const std::string& folder, const SelectionFlags& selection,
+                       const std::vector<std::string>& custom_names,
+                       std::vector<PoolScript>* scripts);
 
 // Prints every hazard of the pool on `err`, one line each in the form
 // "PATH:LINE: warning: SENTENCE", then the pool's chances ("PACK: warning:"

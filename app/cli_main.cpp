@@ -19,6 +19,7 @@
 #include "install/game_search.h"
 #include "pack/build_pack.h"
 #include "pack/pack_header.h"
+#include "pack/pack_paths.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 
@@ -372,11 +373,12 @@ void PrintList(FileSystem& fs, const std::string& folder, const std::string& how
   if (!listing.warning.empty()) std::cerr << "tolvenek-cli: " << listing.warning << "\n";
   DialogOrder sorted(fs);
   for (std::string& name : listing.names) sorted.Insert(std::move(name));
-  std::cout << "Custom scripts in " << fs.DisplayPath(MakePackPaths(folder).random_folder) << ":\n";
+  const PackPaths paths = MakePackPaths(folder);
+  std::cout << "Custom scripts in " << fs.DisplayPath(paths.random_folder) << ":\n";
   rows.clear();
   for (const std::string& name : sorted.names()) {
     // A pack offered as a map would collide with the pack it goes into.
-    if (IsPackFile(fs, MakePackPaths(folder).Script(name))) {
+    if (IsPackFile(fs, paths.Script(name))) {
       rows.push_back({name, "(pack made by Tolvenek)"});
     } else {
       rows.push_back({name});
@@ -425,14 +427,14 @@ std::string CheckGameFolder(FileSystem& fs, const std::string& folder) {
 }
 
 // --dry-run: the checks of a build and the warnings, without writing.
-int DryRun(const CliRequest& request, const std::vector<PoolScript>& scripts,
-           const std::string& unreadable, const std::string& pack_shown) {
-  std::string problem = unreadable;
+int DryRun(const CliRequest& request, const std::vector<PoolScript>& scripts, const Status& loaded,
+           const std::string& pack_shown) {
+  std::string problem = loaded.message;
   if (scripts.empty() && problem.empty()) problem = "Select at least one map";
   if (problem.empty() && request.output.size() > kMaxOutputNameLength) {
     problem = "File name exceeds 20 characters";
   }
-  if (problem.empty()) problem = CheckOutputName(request.output);
+  if (problem.empty()) problem = CheckOutputName(request.output).message;
   if (!problem.empty()) {
     std::cerr << "tolvenek-cli: " << problem << "\n";
     return kExitFailed;
@@ -501,27 +503,28 @@ int Run(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   const std::string folder = EnterGameFolder(fs, request.game_folder);
+  const PackPaths paths = MakePackPaths(folder, request.output);
   if (request.list) {
     PrintList(fs, folder, how);
     return 0;
   }
   if (request.show_given) {
-    const std::string path = MakePackPaths(folder).Script(request.show);
+    const std::string path = paths.Script(request.show);
     return ShowPack(fs, path, fs.DisplayPath(path), std::cout, std::cerr);
   }
 
   // The names are checked here and read by the job: one listing of the random
   // folder serves both, whatever letter case the names are given in.
   const std::unique_ptr<FolderListingHold> hold = fs.HoldFolderListings();
-  JobInputs inputs;
-  inputs.game_folder = folder;
-  inputs.selection = request.selection;
-  inputs.output_name = request.output;
-  inputs.replace_any = request.force;
+  PackJob job;
+  job.game_folder = folder;
+  job.selection = request.selection;
+  job.output_name = request.output;
+  job.replace_any = request.force;
   DialogOrder custom(fs);
   // The same place the dialog's sorted list would give each.
   for (const std::string& name : request.custom) custom.Insert(name);
-  inputs.custom_names = custom.names();
+  job.custom_names = custom.names();
   // A missing or unusual script is told of before anything else, in the order
   // given. Looked for only when a run fails, so that a run that succeeds
   // opens each script once.
@@ -529,30 +532,28 @@ int Run(const std::vector<std::string>& args) {
     for (const std::string& name : request.custom) {
       FsError error = FsError::kOk;
       if (CustomScriptExists(fs, folder, name, &error)) continue;
-      return error == FsError::kNotRegular
-                 ? "Cannot open " + ShownInRandom(name) + ": " +
-                       fs.DisplayPath(MakePackPaths(folder).Script(name)) + ": " +
-                       std::string(DescribeFsError(error))
-                 : MissingCustomScript(fs, folder, name);
+      return error == FsError::kNotRegular ? "Cannot open " + ShownInRandom(name) + ": " +
+                                                 fs.DisplayPath(paths.Script(name)) + ": " +
+                                                 std::string(DescribeFsError(error))
+                                           : MissingCustomScript(fs, folder, name);
     }
     return "";
   };
 
   // The player hears what a pack would lose or break before it is written.
-  const std::string pack_shown = fs.DisplayPath(MakePackPaths(folder, request.output).target);
+  const std::string pack_shown = fs.DisplayPath(paths.target);
   if (request.dry_run) {
     if (const std::string missing = missing_script(); !missing.empty()) {
       std::cerr << "tolvenek-cli: " << missing << "\n";
       return kExitFailed;
     }
     std::vector<PoolScript> scripts;
-    const std::string unreadable =
-        LoadPoolScripts(fs, folder, inputs.selection, inputs.custom_names, &scripts);
-    return DryRun(request, scripts, unreadable, pack_shown);
+    const Status loaded = LoadPoolScripts(fs, folder, job.selection, job.custom_names, &scripts);
+    return DryRun(request, scripts, loaded, pack_shown);
   }
   // The job reads each script once; the warnings come from those same bytes.
-  inputs.inspect = [&](const std::vector<MapSections>& maps) -> std::string {
-    std::vector<PoolScript> scripts = PoolPlaces(fs, folder, inputs.selection, inputs.custom_names);
+  job.inspect = [&](const std::vector<MapSections>& maps) -> std::string {
+    std::vector<PoolScript> scripts = PoolPlaces(fs, folder, job.selection, job.custom_names);
     for (size_t n = 0; n < maps.size() && n < scripts.size(); ++n) {
       AnalysePoolScript(maps[n], &scripts[n]);
     }
@@ -562,7 +563,7 @@ int Run(const std::vector<std::string>& args) {
            "; nothing written";
   };
 
-  const JobOutcome outcome = RunGenerationJob(fs, inputs);
+  const JobOutcome outcome = RunGenerationJob(fs, job);
   if (outcome.failed) {
     const std::string missing = missing_script();
     std::cerr << "tolvenek-cli: " << (missing.empty() ? outcome.detailed : missing) << "\n";

@@ -2,50 +2,49 @@
 
 #include <new>
 
+#include "base/status.h"
 #include "base/status_record.h"
 #include "gamedata/drs_archive.h"
 #include "pack/build_pack.h"
 
 namespace tolvenek {
 
-JobOutcome RunGenerationJob(FileSystem& fs, const JobInputs& inputs, const StopFlag* stop) {
-  StatusRecord status;
+namespace {
+
+Status LoadAndBuild(FileSystem& fs, const PackJob& job, const StopFlag* stop) {
+  const std::unique_ptr<FolderListingHold> hold = fs.HoldFolderListings();
+  // One open and one scan of the archive for the whole job.
+  std::vector<ResourceId> ids = {kLandResourcesId};
+  for (const BuiltinMap& map : SelectBuiltinMaps(job.selection)) ids.push_back(map.id);
+  DrsArchive archive;
+  if (Status opened = archive.Open(fs, job.game_folder, ids); !opened.ok()) return opened;
+  std::string_view land_resources;
+  if (Status read = archive.Read(kLandResourcesId, &land_resources); !read.ok()) return read;
+  return BuildPackScript(fs, job, LoadedArchive{&archive, land_resources}, stop);
+}
+
+}  // namespace
+
+JobOutcome RunGenerationJob(FileSystem& fs, const PackJob& job, const StopFlag* stop) {
+  Status status;
   try {
-    const std::unique_ptr<FolderListingHold> hold = fs.HoldFolderListings();
-    PackJob job;
-    job.builtin = SelectBuiltinMaps(inputs.selection);
-    // One open and one scan of the archive for the whole job.
-    std::vector<ResourceId> ids = {kLandResourcesId};
-    for (const BuiltinMap& map : job.builtin) ids.push_back(map.id);
-    DrsArchive archive;
-    std::optional<std::string_view> land_resources;
-    if (archive.Open(fs, inputs.game_folder, ids, status)) {
-      land_resources = archive.Read(kLandResourcesId, status);
-    }
-    if (land_resources) {
-      job.game_folder = inputs.game_folder;
-      job.custom_names = inputs.custom_names;
-      job.output_name = inputs.output_name;
-      job.land_resources = std::string(*land_resources);
-      job.replace_any = inputs.replace_any;
-      job.inspect = inputs.inspect;
-      job.archive = &archive;
-      BuildPackScript(fs, job, status, stop);
-    }
+    status = LoadAndBuild(fs, job, stop);
   } catch (const std::bad_alloc&) {
     // The builder has already removed its temporary file; before it runs,
     // nothing is on disk yet.
-    SetStatus(status, kNotEnoughMemory);
+    status = Failed(StatusKind::kOutOfMemory, std::string(kNotEnoughMemory));
   }
   JobOutcome outcome;
-  outcome.failed = status.flag;
-  if (status.flag) {
-    outcome.message = std::string(status.Text());
-    outcome.detailed = DetailedStatus(status);
+  outcome.failed = !status.ok();
+  if (outcome.failed) {
+    // The player's box holds what the status record holds.
+    StatusRecord record;
+    SetStatus(record, status.message);
+    outcome.message = std::string(record.Text());
+    outcome.detailed = DetailedMessage(outcome.message, status);
   } else {
     outcome.message = std::string(kScriptGenerated);
-    outcome.written_path =
-        fs.DisplayPath(MakePackPaths(inputs.game_folder, inputs.output_name).target);
+    outcome.written_path = fs.DisplayPath(MakePackPaths(job.game_folder, job.output_name).target);
   }
   return outcome;
 }

@@ -8,7 +8,7 @@
 
 namespace tolvenek {
 
-bool JobRunner::Start(JobInputs inputs) {
+bool JobRunner::Start(PackJob job) {
   if (thread_.joinable()) thread_.join();
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -17,7 +17,7 @@ bool JobRunner::Start(JobInputs inputs) {
   try {
     job_fs_ = std::make_unique<CancellableFileSystem>(fs_);
     stop_ = false;
-    thread_ = std::thread(&JobRunner::Run, this, std::move(inputs));
+    thread_ = std::thread(&JobRunner::Run, this, std::move(job));
     return true;
   } catch (const std::system_error&) {
     return false;
@@ -43,10 +43,10 @@ std::optional<JobOutcome> JobRunner::TakeOutcome() {
   return taken;
 }
 
-void JobRunner::Run(JobInputs inputs) noexcept {
+void JobRunner::Run(PackJob job) noexcept {
   JobOutcome outcome;
   try {
-    outcome = RunGenerationJob(*job_fs_, inputs, &stop_);
+    outcome = RunGenerationJob(*job_fs_, job, &stop_);
   } catch (...) {
     outcome.failed = true;
     outcome.message = kNotEnoughMemory;

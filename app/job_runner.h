@@ -35,10 +35,10 @@ class JobRunner : public JobStarter {
   // Where finished jobs are announced; set before the first Start.
   void NotifyWith(Notify notify) { notify_ = std::move(notify); }
 
-  // Starts `inputs` on a new thread, after joining the thread of the job
+  // Starts `job` on a new thread, after joining the thread of the job
   // before it (whose outcome has been taken, so it has ended or is ending).
   // False, with nothing started, when no thread could be made.
-  bool Start(JobInputs inputs) override;
+  bool Start(PackJob job) override;
 
   // Stops the running job at once: when this returns the job creates, writes,
   // moves, opens or reads no file any more; it removes what it made and ends
@@ -53,7 +53,7 @@ class JobRunner : public JobStarter {
   std::optional<JobOutcome> TakeOutcome();
 
  private:
-  void Run(JobInputs inputs) noexcept;
+  void Run(PackJob job) noexcept;
 
   FileSystem& fs_;
   Notify notify_;

@@ -54,35 +54,35 @@ void MainDialog::Generate() {
 
   // One value holds everything the job reads, so "Add", "Browse" and "Exit"
   // during the job can neither change the pack nor move where it goes.
-  JobInputs inputs;
+  PackJob job;
   for (int i = 0; i < kBuiltinMapCount; ++i) {
-    inputs.selection[size_t(i)] = window.IsChecked(kFirstMapBoxId + i);
+    job.selection[size_t(i)] = window.IsChecked(kFirstMapBoxId + i);
   }
   const int custom_count = window.ListCount(kCustomScriptListId);
   for (int i = 0; i < custom_count; ++i) {
-    inputs.custom_names.push_back(window.ListString(kCustomScriptListId, i));
+    job.custom_names.push_back(window.ListString(kCustomScriptListId, i));
   }
-  inputs.output_name = window.GetItemText(kOutputNameFieldId);
+  job.output_name = window.GetItemText(kOutputNameFieldId);
   game_folder_ = window.GetItemText(kGameFolderFieldId);
-  inputs.game_folder = EnterGameFolder(seams_.fs, game_folder_);
+  job.game_folder = EnterGameFolder(seams_.fs, game_folder_);
 
   // The player's own script at the name is replaced only when they say so;
   // the job would refuse it otherwise. (A name the job refuses anyway is not
   // asked about.)
-  const std::string& name = inputs.output_name;
-  const PackPaths paths = MakePackPaths(inputs.game_folder, name);
-  if (!name.empty() && name.size() <= kMaxOutputNameLength && CheckOutputName(name).empty() &&
+  const std::string& name = job.output_name;
+  const PackPaths paths = MakePackPaths(job.game_folder, name);
+  if (!name.empty() && name.size() <= kMaxOutputNameLength && CheckOutputName(name).ok() &&
       IsPlayersOwnFile(seams_.fs, paths.target)) {
     if (!window.AskYesNo(paths.shown_target + std::string(kReplaceQuestionTail), "Tolvenek")) {
       return;  // nothing started; button 1 as it was
     }
-    inputs.replace_any = true;
+    job.replace_any = true;
   }
 
   window.EnableItem(kGenerateButtonId, false);
   window.SetItemText(kGenerateButtonId, kGeneratingCaption);
   job_running_ = true;
-  if (!seams_.jobs.Start(std::move(inputs))) {
+  if (!seams_.jobs.Start(std::move(job))) {
     job_running_ = false;
     RearmGenerate();
     window.ShowMessage(kCannotStartJob, "Error", MessageIcon::kError, /*owned=*/true);

@@ -4,7 +4,7 @@
 // it to the real dialog.
 //
 // Everything here runs on the UI thread. The one exception is the job a
-// JobStarter runs on its own thread, which sees nothing but the JobInputs value.
+// JobStarter runs on its own thread, which sees nothing but the PackJob value.
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@
 
 #include "app/generation_job.h"
 #include "app/resource.h"
+#include "pack/pack_job.h"
 #include "platform/dialog_window.h"
 #include "platform/file_system.h"
 #include "platform/folder_browser.h"
@@ -30,13 +31,13 @@ inline constexpr std::string_view kReplaceQuestionTail =
     " already exists and is not a pack made by Tolvenek. Replace it?";
 
 // The job seam (app/job_runner.h in the program). Start runs RunGenerationJob
-// on `inputs` on a thread of its own and later hands the outcome to
+// on `job` on a thread of its own and later hands the outcome to
 // MainDialog::FinishJob on the UI thread; it returns false, having started
 // nothing, when no thread could be started.
 class JobStarter {
  public:
   virtual ~JobStarter() = default;
-  virtual bool Start(JobInputs inputs) = 0;
+  virtual bool Start(PackJob job) = 0;
   // Stops the running job, if any, without waiting for it: when this returns
   // the job touches no file but to remove its own temporary file and a target
   // it made, and then ends.

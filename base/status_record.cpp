@@ -6,10 +6,7 @@ namespace tolvenek {
 
 std::string_view StatusRecord::Text() const { return std::string_view(text, std::strlen(text)); }
 
-void SetStatus(StatusRecord& status, std::string_view message, std::string_view where,
-               std::string_view why) {
-  status.where = where;
-  status.why = why;
+void SetStatus(StatusRecord& status, std::string_view message) {
   constexpr size_t kMax = kStatusTextCapacity - 1;
   if (message.size() <= kMax) {
     std::memcpy(status.text, message.data(), message.size());
@@ -22,16 +19,6 @@ void SetStatus(StatusRecord& status, std::string_view message, std::string_view 
     status.text[kMax] = '\0';
   }
   status.flag = true;
-}
-
-std::string DetailedStatus(const StatusRecord& status) {
-  std::string text(status.Text());
-  if (!status.where.empty()) text += ": " + status.where;
-  // "Cannot write temp file: disk full" already says why.
-  if (!status.why.empty() && !status.Text().ends_with(": " + status.why)) {
-    text += ": " + status.why;
-  }
-  return text;
 }
 
 }  // namespace tolvenek

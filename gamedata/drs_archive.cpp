@@ -225,19 +225,18 @@ DrsLookup FindDrsEntry(ReadableFile& archive, ResourceId id, std::string* data) 
   return read;
 }
 
-bool DrsArchive::Open(FileSystem& fs, std::string_view game_folder,
-                      const std::vector<ResourceId>& ids, StatusRecord& status) {
+Status DrsArchive::Open(FileSystem& fs, std::string_view game_folder,
+                        const std::vector<ResourceId>& ids) {
   FsError error = FsError::kOk;
   const std::string path = JoinPath(game_folder, kDrsArchivePath);
   shown_path_ = fs.DisplayPath(path);
   file_ = fs.OpenForReading(path, &error);
   if (!file_) {
-    SetStatus(status,
-              error == FsError::kNotRegular
-                  ? "Cannot open gamedata_x1.drs: " + std::string(DescribeFsError(error))
-                  : std::string(kCannotOpenArchive),
-              shown_path_, DescribeFsError(error));
-    return false;
+    return Failed(StatusKind::kFileFailed,
+                  error == FsError::kNotRegular
+                      ? "Cannot open gamedata_x1.drs: " + std::string(DescribeFsError(error))
+                      : std::string(kCannotOpenArchive),
+                  shown_path_, std::string(DescribeFsError(error)));
   }
   ids_ = ids;
   // Mapped, the scan reads the archive where it lies and the entries are
@@ -257,10 +256,10 @@ bool DrsArchive::Open(FileSystem& fs, std::string_view game_folder,
   } else {
     scans_ = ScanDrsArchive(*file_, ids_);
   }
-  return true;
+  return {};
 }
 
-std::optional<std::string_view> DrsArchive::Read(ResourceId id, StatusRecord& status) {
+Status DrsArchive::Read(ResourceId id, std::string_view* bytes) {
   const auto known = std::find(ids_.begin(), ids_.end(), id);
   DrsLookup result = DrsLookup::kMissing;
   if (file_ && known != ids_.end()) {
@@ -269,7 +268,8 @@ std::optional<std::string_view> DrsArchive::Read(ResourceId id, StatusRecord& st
     result = scan.result;
     if (result == DrsLookup::kFound) result = LocateEntry(*file_, scan.where, &offset, &size);
     if (result == DrsLookup::kFound && mapped_) {
-      return mapped_->bytes().substr(size_t(offset), size_t(size));
+      *bytes = mapped_->bytes().substr(size_t(offset), size_t(size));
+      return {};
     }
     ByteBuffer data;
     if (result == DrsLookup::kFound && !AllocateBuffer(static_cast<size_t>(size), &data)) {
@@ -280,29 +280,32 @@ std::optional<std::string_view> DrsArchive::Read(ResourceId id, StatusRecord& st
     }
     if (result == DrsLookup::kFound) {
       entries_.push_back(std::move(data));
-      return entries_.back().view();
+      *bytes = entries_.back().view();
+      return {};
     }
   }
-  SetStatus(status, Describe(result, id), shown_path_);
-  return std::nullopt;
+  return Failed(
+      result == DrsLookup::kOutOfMemory ? StatusKind::kOutOfMemory : StatusKind::kFileFailed,
+      Describe(result, id), shown_path_);
 }
 
 bool DrsArchive::Intact() const { return !mapped_ || mapped_->Intact(); }
 
-std::optional<std::string> LookupDrsResource(FileSystem& fs, std::string_view game_folder,
-                                             ResourceId id, StatusRecord& status) {
+Status LookupDrsResource(FileSystem& fs, std::string_view game_folder, ResourceId id,
+                         std::string* text) {
   DrsArchive archive;
-  if (!archive.Open(fs, game_folder, {id}, status)) return std::nullopt;
-  const std::optional<std::string_view> data = archive.Read(id, status);
-  if (!data) return std::nullopt;
-  std::string text(*data);
+  if (Status opened = archive.Open(fs, game_folder, {id}); !opened.ok()) return opened;
+  std::string_view data;
+  if (Status read = archive.Read(id, &data); !read.ok()) return read;
+  std::string copy(data);
   // A mapped archive that shrank meanwhile gave zero bytes for what it lost.
   if (!archive.Intact()) {
-    SetStatus(status, "Cannot read resource " + std::to_string(id) + " from gamedata_x1.drs",
-              fs.DisplayPath(JoinPath(game_folder, kDrsArchivePath)));
-    return std::nullopt;
+    return Failed(StatusKind::kFileFailed,
+                  "Cannot read resource " + std::to_string(id) + " from gamedata_x1.drs",
+                  fs.DisplayPath(JoinPath(game_folder, kDrsArchivePath)));
   }
-  return text;
+  *text = std::move(copy);
+  return {};
 }
 
 }  // namespace tolvenek

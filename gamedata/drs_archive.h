@@ -8,7 +8,7 @@
 
 #include "base/byte_buffer.h"
 
-#include "base/status_record.h"
+#include "base/status.h"
 #include "gamedata/catalogue.h"
 #include "platform/file_system.h"
 
@@ -56,15 +56,14 @@ std::vector<DrsScan> ScanDrsArchive(ReadableFile& archive, const std::vector<Res
 // job reads, whatever the archive's layout. Not for use by several threads.
 class DrsArchive {
  public:
-  // Opens kDrsArchivePath below `game_folder` and scans it for `ids`. False,
-  // with `status` set (kCannotOpenArchive), when it cannot be opened.
-  bool Open(FileSystem& fs, std::string_view game_folder, const std::vector<ResourceId>& ids,
-            StatusRecord& status);
+  // Opens kDrsArchivePath below `game_folder` and scans it for `ids`. Fails
+  // (kCannotOpenArchive) when it cannot be opened.
+  Status Open(FileSystem& fs, std::string_view game_folder, const std::vector<ResourceId>& ids);
 
-  // Entry `id`, which must be one of the ids given to Open; its bytes stay
-  // held by the archive for as long as it lives. On failure nothing, with
-  // `status` set to the message that names the id.
-  std::optional<std::string_view> Read(ResourceId id, StatusRecord& status);
+  // Entry `id`, which must be one of the ids given to Open, into `*bytes`;
+  // they stay held by the archive for as long as it lives. On failure the
+  // message names the id.
+  Status Read(ResourceId id, std::string_view* bytes);
 
   // False when the archive was mapped and shrank while it was read, so that
   // bytes read from it may be zeros (HeldBytes::Intact). Check after the last use.
@@ -79,11 +78,11 @@ class DrsArchive {
   std::vector<DrsScan> scans_;
 };
 
-// Opens kDrsArchivePath below `game_folder`, reads entry `id` and closes the
-// archive again (a job reads through one DrsArchive instead). On failure
-// returns nothing and sets `status` to a message that names the id (or
-// kCannotOpenArchive, or kNotEnoughMemory).
-std::optional<std::string> LookupDrsResource(FileSystem& fs, std::string_view game_folder,
-                                             ResourceId id, StatusRecord& status);
+// Opens kDrsArchivePath below `game_folder`, reads entry `id` into `*text`
+// and closes the archive again (a job reads through one DrsArchive instead).
+// On failure the message names the id (or is kCannotOpenArchive, or
+// kNotEnoughMemory) and `*text` is left alone.
+Status LookupDrsResource(FileSystem& fs, std::string_view game_folder, ResourceId id,
+                         std::string* text);
 
 }  // namespace tolvenek

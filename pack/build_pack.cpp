@@ -18,9 +18,10 @@ namespace tolvenek {
 
 namespace {
 
-// Why Windows cannot hold `part` (one name, no separators) as a file name, or
-// "". Such a name would fail there, or name a device, or alias another file.
-std::string WindowsNameProblem(std::string_view part) {
+// Why Windows cannot hold `part` (one name, no separators) as a file name, if
+// it cannot. Such a name would fail there, or name a device, or alias another
+// file.
+std::optional<std::string> WindowsNameProblem(std::string_view part) {
   for (const char c : part) {
     if (static_cast<unsigned char>(c) < 32) return "it holds a control character";
     if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
@@ -43,21 +44,21 @@ std::string WindowsNameProblem(std::string_view part) {
   if (part.find('~') != std::string_view::npos && AsciiLowered(part).ends_with(".tmp")) {
     return "it may be the short name of Tolvenek's temporary file";
   }
-  return "";
+  return std::nullopt;
 }
 
 bool IsOwnFileName(std::string_view name) {
   return EqualIgnoringCase(name, kTempPackName) || EqualIgnoringCase(name, kFolderLockName);
 }
 
-// Reads a custom script whole. False with `status` set when it cannot.
-bool ReadCustomScript(FileSystem& fs, const PackPaths& paths, const std::string& name,
-                      std::unique_ptr<HeldBytes>* text, StatusRecord& status) {
+// Reads a custom script whole into `*text`.
+Status ReadCustomScript(FileSystem& fs, const PackPaths& paths, const std::string& name,
+                        std::unique_ptr<HeldBytes>* text) {
   const std::string shown = ShownInRandom(name);
   const std::string path = paths.Script(name);
-  const auto fail = [&](const std::string& message, std::string_view why) {
-    SetStatus(status, message, fs.DisplayPath(path), why);
-    return false;
+  const auto fail = [&](std::string message, std::string_view why) {
+    return Failed(StatusKind::kFileFailed, std::move(message), fs.DisplayPath(path),
+                  std::string(why));
   };
   FsError error = FsError::kOk;
   std::unique_ptr<ReadableFile> file = fs.OpenForReading(path, &error);
@@ -78,7 +79,7 @@ bool ReadCustomScript(FileSystem& fs, const PackPaths& paths, const std::string&
     return fail("Cannot read " + shown + " whole",
                 error != FsError::kOk ? DescribeFsError(error) : "the file shrank");
   }
-  return true;
+  return {};
 }
 
 // The job's look at the maps, on a thread of its own while the blocks are
@@ -91,9 +92,11 @@ class Inspection {
     if (!inspect) return;
     const auto run = [this, &inspect, &maps] {
       try {
-        verdict_ = inspect(maps);
+        if (std::string refusal = inspect(maps); !refusal.empty()) {
+          verdict_ = Failed(StatusKind::kRefused, std::move(refusal));
+        }
       } catch (const std::bad_alloc&) {
-        verdict_ = std::string(kNotEnoughMemory);
+        verdict_ = Failed(StatusKind::kOutOfMemory, std::string(kNotEnoughMemory));
       }
     };
     try {
@@ -106,8 +109,8 @@ class Inspection {
   Inspection& operator=(const Inspection&) = delete;
   ~Inspection() { Wait(); }
 
-  // "" to go on, else the message the build fails with.
-  const std::string& Verdict() {
+  // Ok to go on, else what the build fails with.
+  const Status& Verdict() {
     Wait();
     return verdict_;
   }
@@ -118,7 +121,7 @@ class Inspection {
   }
 
   std::thread thread_;
-  std::string verdict_;
+  Status verdict_;
 };
 
 std::string WriteFailure(FsError error) {
@@ -126,31 +129,37 @@ std::string WriteFailure(FsError error) {
 }
 
 // Steps after the target probe: the temporary pack, every map, the replace.
-// False with `status` set on the first failure; `*temp_made` tells whether the
-// temporary file made here still stands at its name.
-bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
-                          const std::vector<std::string>& header_names, const PackPaths& paths,
-                          StatusRecord& status, bool* temp_made, const StopFlag* stop) {
-  const size_t map_count = job.builtin.size() + job.custom_names.size();
+// Ends at the first failure; `*temp_made` tells whether the temporary file
+// made here still stands at its name.
+Status WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArchive& loaded,
+                            const std::vector<BuiltinMap>& builtin_maps,
+                            const std::vector<std::string>& header_names, const PackPaths& paths,
+                            bool* temp_made, const StopFlag* stop) {
+  const size_t map_count = builtin_maps.size() + job.custom_names.size();
   const std::vector<int> chances = SplitChances(static_cast<int>(map_count));
 
   const std::string& temp = paths.temp;
   FsError error = FsError::kOk;
   std::unique_ptr<WritableFile> file = fs.CreateForWriting(temp, &error);
   if (!file) {
-    SetStatus(status, "Cannot write temp file", fs.DisplayPath(temp), DescribeFsError(error));
-    return false;
+    return Failed(StatusKind::kFileFailed, "Cannot write temp file", fs.DisplayPath(temp),
+                  std::string(DescribeFsError(error)));
   }
   *temp_made = true;
   ByteSink out(file.get());
   const auto write_failed = [&](FsError error) {
     file->Close();
-    SetStatus(status, WriteFailure(error), fs.DisplayPath(temp), DescribeFsError(error));
-    return false;
+    return Failed(StatusKind::kFileFailed, WriteFailure(error), fs.DisplayPath(temp),
+                  std::string(DescribeFsError(error)));
+  };
+  // Any other failure closes the temporary file first.
+  const auto failed = [&](Status status) {
+    file->Close();
+    return status;
   };
 
   std::vector<std::string_view> names;
-  for (const BuiltinMap& map : job.builtin) names.push_back(map.label);
+  for (const BuiltinMap& map : builtin_maps) names.push_back(map.label);
   for (const std::string& name : header_names) names.push_back(name);
   WritePackHeader(out, names);
   if (out.Flush() != FsError::kOk) return write_failed(out.error());
@@ -160,64 +169,51 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
   std::vector<MapSections> maps;
   maps.reserve(map_count);
   DrsArchive own_archive;
-  DrsArchive* archive = job.archive;
-  if (!archive && !job.builtin.empty()) {
+  DrsArchive* archive = loaded.archive;
+  if (!archive && !builtin_maps.empty()) {
     std::vector<ResourceId> ids;
-    for (const BuiltinMap& builtin : job.builtin) ids.push_back(builtin.id);
-    if (!own_archive.Open(fs, job.game_folder, ids, status)) {
-      file->Close();
-      return false;
+    for (const BuiltinMap& builtin : builtin_maps) ids.push_back(builtin.id);
+    if (Status opened = own_archive.Open(fs, job.game_folder, ids); !opened.ok()) {
+      return failed(std::move(opened));
     }
     archive = &own_archive;
   }
-  const auto stopped = [&] {
-    if (stop == nullptr || !stop->load()) return false;
-    file->Close();
-    SetStatus(status, kBuildStopped);
-    return true;
-  };
-  for (const BuiltinMap& builtin : job.builtin) {
-    if (stopped()) return false;
-    std::optional<std::string_view> text = archive->Read(builtin.id, status);
-    if (!text) {
-      file->Close();
-      return false;  // the archive has set the status
-    }
-    maps.push_back(SplitMapScript(*text));
+  const auto stopped = [&] { return stop != nullptr && stop->load(); };
+  const Status stop_status = Failed(StatusKind::kStopped, std::string(kBuildStopped));
+  for (const BuiltinMap& builtin : builtin_maps) {
+    if (stopped()) return failed(stop_status);
+    std::string_view text;
+    if (Status read = archive->Read(builtin.id, &text); !read.ok()) return failed(std::move(read));
+    maps.push_back(SplitMapScript(text));
   }
   for (const std::string& name : job.custom_names) {
-    if (stopped()) return false;
+    if (stopped()) return failed(stop_status);
     std::unique_ptr<HeldBytes> text;
-    if (!ReadCustomScript(fs, paths, name, &text, status)) {
-      file->Close();
-      return false;
+    if (Status read = ReadCustomScript(fs, paths, name, &text); !read.ok()) {
+      return failed(std::move(read));
     }
     maps.push_back(SplitOwnedScript(std::move(text)));
   }
 
   Inspection inspection(job.inspect, maps);
   WriteRandomBlock(out, chances, maps);
-  WriteSectionBlocks(out, maps, job.land_resources);
+  WriteSectionBlocks(out, maps, loaded.land_resources);
   // The last pieces go out before the scripts they point into are let go.
   const FsError flushed = out.Flush();
   // A mapped file that shrank meanwhile reads as zero bytes where it lost
   // some: such a pack must not replace the target.
   for (size_t j = 0; j < job.custom_names.size(); ++j) {
-    const std::unique_ptr<HeldBytes>& bytes = maps[job.builtin.size() + j].owned_text;
+    const std::unique_ptr<HeldBytes>& bytes = maps[builtin_maps.size() + j].owned_text;
     if (bytes && !bytes->Intact()) {
-      file->Close();
-      SetStatus(status, "Cannot read random\\" + job.custom_names[j] + " whole",
-                fs.DisplayPath(paths.Script(job.custom_names[j])),
-                "the file shrank while it was read");
-      return false;
+      return failed(Failed(
+          StatusKind::kFileFailed, "Cannot read " + ShownInRandom(job.custom_names[j]) + " whole",
+          fs.DisplayPath(paths.Script(job.custom_names[j])), "the file shrank while it was read"));
     }
   }
   if (archive && !archive->Intact()) {
-    file->Close();
-    SetStatus(status, "Cannot read gamedata_x1.drs whole",
-              fs.DisplayPath(JoinPath(job.game_folder, kDrsArchivePath)),
-              "the file shrank while it was read");
-    return false;
+    return failed(Failed(StatusKind::kFileFailed, "Cannot read gamedata_x1.drs whole",
+                         fs.DisplayPath(JoinPath(job.game_folder, kDrsArchivePath)),
+                         "the file shrank while it was read"));
   }
   if (flushed != FsError::kOk) return write_failed(flushed);
 
@@ -227,64 +223,64 @@ bool WritePackThroughTemp(FileSystem& fs, const PackJob& job,
     return write_failed(error);
   }
   file.reset();
-  if (const std::string& refusal = inspection.Verdict(); !refusal.empty()) {
-    SetStatus(status, refusal);
-    return false;
-  }
+  if (const Status& verdict = inspection.Verdict(); !verdict.ok()) return verdict;
   maps.clear();
   if ((error = fs.MoveFileOver(temp, paths.target)) != FsError::kOk) {
-    SetStatus(status,
-              "Cannot replace " + job.output_name + ": " + std::string(DescribeFsError(error)),
-              fs.DisplayPath(paths.target), DescribeFsError(error));
-    return false;
+    const std::string why(DescribeFsError(error));
+    return Failed(StatusKind::kFileFailed, "Cannot replace " + job.output_name + ": " + why,
+                  fs.DisplayPath(paths.target), why);
   }
   *temp_made = false;
   // Until the folder is on the disk, a crash may bring the old file back.
   if ((error = fs.SyncFolder(paths.random_folder)) != FsError::kOk) {
-    SetStatus(status,
-              "Cannot make sure random\\" + job.output_name +
-                  " is on the disk: " + std::string(DescribeFsError(error)),
-              fs.DisplayPath(paths.random_folder), DescribeFsError(error));
-    return false;
+    const std::string why(DescribeFsError(error));
+    return Failed(StatusKind::kFileFailed,
+                  "Cannot make sure " + paths.shown_target + " is on the disk: " + why,
+                  fs.DisplayPath(paths.random_folder), why);
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-std::string CheckOutputName(std::string_view name) {
+Status CheckOutputName(std::string_view name) {
+  const auto refused = [](std::string message) {
+    return Failed(StatusKind::kRefused, std::move(message));
+  };
   const bool has_folder = name.find_first_of("\\/:") != std::string_view::npos;
   if (has_folder || name == "." || name == "..") {
-    return "File name must be a plain file name inside the random folder";
+    return refused("File name must be a plain file name inside the random folder");
   }
   if (IsOwnFileName(name)) {
     const std::string_view own =
         EqualIgnoringCase(name, kTempPackName) ? kTempPackName : kFolderLockName;
-    return std::string(own) + " is Tolvenek's own temporary file; choose another name";
+    return refused(std::string(own) + " is Tolvenek's own temporary file; choose another name");
   }
-  if (std::string problem = WindowsNameProblem(name); !problem.empty()) {
-    return "File name cannot be used on Windows: " + problem;
+  if (std::optional<std::string> problem = WindowsNameProblem(name)) {
+    return refused("File name cannot be used on Windows: " + *problem);
   }
-  return "";
+  return {};
 }
 
-std::string CheckCustomName(std::string_view name) {
+Status CheckCustomName(std::string_view name) {
   const std::string shown = ShownInRandom(name);
+  const Status cannot_open = Failed(StatusKind::kRefused, "Cannot open " + shown);
   // Only scripts inside the random folder belong in a pack; nor the pack
   // being written, which would end up inside itself.
-  if (!StaysInsideFolder(name)) return "Cannot open " + shown;
+  if (!StaysInsideFolder(name)) return cannot_open;
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = name.find_first_of("\\/", start);
     if (end == std::string_view::npos) end = name.size();
     const std::string_view part = name.substr(start, end - start);
-    if (IsOwnFileName(part)) return "Cannot open " + shown;
-    if (std::string problem = WindowsNameProblem(part); !problem.empty()) {
-      return "Script name " + shown + " cannot be used on Windows: " + problem;
+    if (IsOwnFileName(part)) return cannot_open;
+    if (std::optional<std::string> problem = WindowsNameProblem(part)) {
+      return Failed(StatusKind::kRefused,
+                    "Script name " + shown + " cannot be used on Windows: " + *problem);
     }
     start = end + 1;
   }
-  return "";
+  return {};
 }
 
 bool IsPlayersOwnFile(FileSystem& fs, const std::string& target) {
@@ -306,27 +302,27 @@ std::string NotAPackMessage(std::string_view output_name) {
          " is not a pack made by Tolvenek; choose another name, or pass --force to replace it";
 }
 
-void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
-                     const StopFlag* stop) {
-  const size_t map_count = job.builtin.size() + job.custom_names.size();
-  if (map_count == 0) return SetStatus(status, "Select at least one map");
+Status BuildPackScript(FileSystem& fs, const PackJob& job, const LoadedArchive& loaded,
+                       const StopFlag* stop) {
+  const auto refused = [](std::string message) {
+    return Failed(StatusKind::kRefused, std::move(message));
+  };
+  const std::vector<BuiltinMap> builtin_maps = SelectBuiltinMaps(job.selection);
+  const size_t map_count = builtin_maps.size() + job.custom_names.size();
+  if (map_count == 0) return refused("Select at least one map");
   if (job.output_name.size() > kMaxOutputNameLength) {
-    return SetStatus(status, "File name exceeds 20 characters");
+    return refused("File name exceeds 20 characters");
   }
-  if (std::string problem = CheckOutputName(job.output_name); !problem.empty()) {
-    return SetStatus(status, problem);
-  }
+  if (Status checked = CheckOutputName(job.output_name); !checked.ok()) return checked;
   // The header names the scripts as the game and the dialog spell them.
   std::vector<std::string> header_names;
   for (const std::string& name : job.custom_names) {
-    if (std::string problem = CheckCustomName(name); !problem.empty()) {
-      return SetStatus(status, problem);
-    }
+    if (Status checked = CheckCustomName(name); !checked.ok()) return checked;
     std::optional<std::string> ansi = fs.AnsiName(name);
     if (!ansi) {
-      return SetStatus(status, "Script name " + ShownInRandom(name) +
-                                   " has a character the game cannot show (it reads "
-                                   "Windows-1252); rename the script");
+      return refused("Script name " + ShownInRandom(name) +
+                     " has a character the game cannot show (it reads Windows-1252); rename the "
+                     "script");
     }
     header_names.push_back(std::move(*ansi));
   }
@@ -336,46 +332,51 @@ void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
   const PackPaths paths = MakePackPaths(job.game_folder, job.output_name);
   const std::string& random_folder = paths.random_folder;
   if (!fs.IsFolder(random_folder)) {
-    return SetStatus(status, "Cannot write file", fs.DisplayPath(random_folder),
-                     "no random folder");
+    return Failed(StatusKind::kFileFailed, "Cannot write file", fs.DisplayPath(random_folder),
+                  "no random folder");
   }
   if (job.output_name.empty()) {
-    return SetStatus(status, "Cannot write file", fs.DisplayPath(random_folder), "no file name");
+    return Failed(StatusKind::kRefused, "Cannot write file", fs.DisplayPath(random_folder),
+                  "no file name");
   }
   // One run at a time: the temporary name, the target's check and its
   // replacement belong to the holder of the lock alone.
   FsError error = FsError::kOk;
   const std::unique_ptr<FolderLock> lock = fs.LockFolder(random_folder, &error);
+  if (!lock && error == FsError::kBusy) {
+    return Failed(StatusKind::kBusy, std::string(kAnotherRunIsWriting),
+                  fs.DisplayPath(random_folder));
+  }
   if (!lock) {
-    return SetStatus(status,
-                     error == FsError::kBusy
-                         ? std::string(kAnotherRunIsWriting)
-                         : "Cannot lock the random folder: " + std::string(DescribeFsError(error)),
-                     fs.DisplayPath(random_folder));
+    return Failed(StatusKind::kFileFailed,
+                  "Cannot lock the random folder: " + std::string(DescribeFsError(error)),
+                  fs.DisplayPath(random_folder));
   }
   const std::string& shown = paths.shown_target;
   const std::string& target = paths.target;
   bool exists = false;
   if ((error = fs.ProbeWritable(target, &exists)) != FsError::kOk) {
-    return SetStatus(status,
-                     error == FsError::kNotRegular
-                         ? "Cannot write " + shown + ": " + std::string(DescribeFsError(error))
-                         : std::string("Cannot write file"),
-                     fs.DisplayPath(target), DescribeFsError(error));
+    const std::string why(DescribeFsError(error));
+    return Failed(StatusKind::kFileFailed,
+                  error == FsError::kNotRegular ? "Cannot write " + shown + ": " + why
+                                                : std::string("Cannot write file"),
+                  fs.DisplayPath(target), why);
   }
   if (exists && !job.replace_any && IsPlayersOwnFile(fs, target)) {
-    return SetStatus(status, NotAPackMessage(job.output_name), fs.DisplayPath(target));
+    return Failed(StatusKind::kRefused, NotAPackMessage(job.output_name), fs.DisplayPath(target));
   }
 
   bool temp_made = false;
-  bool written = false;
+  Status status;
   try {
-    written = WritePackThroughTemp(fs, job, header_names, paths, status, &temp_made, stop);
+    status =
+        WritePackThroughTemp(fs, job, loaded, builtin_maps, header_names, paths, &temp_made, stop);
   } catch (const std::bad_alloc&) {
-    SetStatus(status, kNotEnoughMemory);
+    status = Failed(StatusKind::kOutOfMemory, std::string(kNotEnoughMemory));
   }
   // Ours alone to remove: the lock has kept every other run away from it.
-  if (!written && temp_made) fs.RemoveFile(paths.temp);
+  if (!status.ok() && temp_made) fs.RemoveFile(paths.temp);
+  return status;
 }
 
 }  // namespace tolvenek

@@ -2,15 +2,14 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/status_record.h"
+#include "base/status.h"
 #include "gamedata/catalogue.h"
 #include "gamedata/drs_archive.h"
-#include "pack/map_sections.h"
+#include "pack/pack_job.h"
 #include "pack/pack_paths.h"
 #include "platform/file_system.h"
 
@@ -21,27 +20,12 @@ inline constexpr std::string_view kAnotherRunIsWriting =
     "Another Tolvenek run is writing a pack into this random folder; try again when it has "
     "finished";
 
-// Looks at every map (its whole script and its pieces) once all are read and before any block
-// is written, in pool order (built-in maps, then custom scripts); returns ""
-// to go on, or the message the build then fails with. The scripts are read
-// once per job, so whoever wants to inspect them does it here.
-using InspectMaps = std::function<std::string(const std::vector<MapSections>& maps)>;
-
-// Everything one build needs, captured before it starts; the builder reads
-// nothing else, so a dialog can go on changing while it runs.
-struct PackJob {
-  std::string game_folder;                // absolute; every file is below it
-  std::vector<BuiltinMap> builtin;        // selected maps, catalogue order
-  std::vector<std::string> custom_names;  // names inside the random folder, list order
-  std::string output_name;                // a file name inside the random folder
-  std::string land_resources;             // the bytes of the land-resources include
-  // The job's archive, already scanned for the built-in maps' ids; when null,
-  // the build opens the archive itself.
-  DrsArchive* archive = nullptr;
-  // Replace a target that is not a pack of ours (the player said so).
-  bool replace_any = false;
-  // When set, sees the scripts before the pack is written (see InspectMaps).
-  InspectMaps inspect;
+// What the job has read of the archive before the build: the archive,
+// already scanned for the selected built-in maps' ids, and the bytes of the
+// land-resources include. Kept alive by the caller until the build returns.
+struct LoadedArchive {
+  DrsArchive* archive = nullptr;  // when null, the build opens the archive itself
+  std::string_view land_resources;
 };
 
 // Raised from another thread to stop a build. The build looks at it before
@@ -49,26 +33,26 @@ struct PackJob {
 using StopFlag = std::atomic<bool>;
 inline constexpr std::string_view kBuildStopped = "Generation stopped";
 
-// Writes the pack for `job` through kTempPackName in the random folder and
-// then moves it over the target in one step. On success `status` is left as
-// it was and the target holds this run's whole pack; on failure its flag is
-// set with the first failure's message, an existing target keeps its bytes
-// and an absent one stays absent. It writes only inside the random folder,
+// Writes the pack for `job` (its built-in maps in catalogue order, then its
+// custom scripts) through kTempPackName in the random folder and then moves
+// it over the target in one step. On success the target holds this run's
+// whole pack; on failure (the first one met) an existing target keeps its
+// bytes and an absent one stays absent. It writes only inside the random folder,
 // holds the folder's lock from before it looks at the target until it is done
 // (a second run meanwhile fails at once with kAnotherRunIsWriting), and
 // removes only the temporary file it made itself. A raised `stop` ends it
-// before the next map is read, as a failure.
-void BuildPackScript(FileSystem& fs, const PackJob& job, StatusRecord& status,
-                     const StopFlag* stop = nullptr);
+// before the next map is read, as a failure (kStopped).
+Status BuildPackScript(FileSystem& fs, const PackJob& job, const LoadedArchive& loaded,
+                       const StopFlag* stop = nullptr);
 
-// The message for an output name that cannot be the pack's name: one with a
+// The refusal of an output name that cannot be the pack's name: one with a
 // folder part, a drive, "." or "..", one of Tolvenek's own file names, or one
-// Windows cannot hold; "" for an acceptable one.
-std::string CheckOutputName(std::string_view name);
+// Windows cannot hold (kRefused); ok for an acceptable one.
+Status CheckOutputName(std::string_view name);
 
-// The message for a custom script name that must not be read (outside the
-// random folder, Tolvenek's own files, a name Windows cannot hold), or "".
-std::string CheckCustomName(std::string_view name);
+// The refusal of a custom script name that must not be read (outside the
+// random folder, Tolvenek's own files, a name Windows cannot hold), or ok.
+Status CheckCustomName(std::string_view name);
 
 // True when a non-empty regular file stands at `target` that does not begin
 // like a pack of ours (or cannot be read to tell): the player's own script.

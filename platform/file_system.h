@@ -13,9 +13,11 @@
 // moves (a job on its own thread) uses absolute paths only, made once before
 // it starts (EnterGameFolder, MakePackPaths).
 //
-// Thread safety: the system's FileSystem keeps no state between calls beyond
-// what the system keeps, so the UI thread and a job's thread may call it at
-// once; a FolderListingHold works on the thread that made it. A ReadableFile,
+// Thread safety: the UI thread and a job's thread may call the system's
+// FileSystem at once. Beyond what the system keeps, its only state is the
+// listings each FolderListingHold owns: a hold serves the thread that took it
+// and no other, is let go on that thread, and must not outlive its FileSystem;
+// the table of live holds is guarded by a lock. A ReadableFile,
 // WritableFile or FolderLock is used by one thread at a time. Wrappers say
 // what they add (app/cancellable_file_system.h); the test fakes are for one
 // thread unless they say otherwise.
@@ -115,7 +117,8 @@ class FileSystem {
   // Where names are matched whatever their letter case by reading folders
   // (POSIX), the calling thread reads each folder's listing once while the
   // returned hold lives, instead of once per name; a job takes one so that
-  // thousands of names cost one listing. A file that another program creates
+  // thousands of names cost one listing. The hold owns those listings; one
+  // taken while the thread already holds one adds nothing. A file that another program creates
   // meanwhile under another letter case may then be missed. Null where there
   // is nothing to hold.
   virtual std::unique_ptr<FolderListingHold> HoldFolderListings() { return nullptr; }

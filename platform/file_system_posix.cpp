@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -109,30 +111,17 @@ struct KnownFolder {
   std::unordered_map<std::string, std::string> by_lower;
 };
 
-// What a held job has learnt, on its own thread only: the folders by their
-// resolved spelling, and by the text that named them.
+// What a held job has learnt: the folders by their resolved spelling, and by
+// the text that named them. Owned by the job's hold, used by its thread only.
 struct ListingCache {
-  int holds = 0;
   std::unordered_map<std::string, KnownFolder> folders;
   std::unordered_map<std::string, const KnownFolder*> by_text;
 };
-thread_local ListingCache t_listings;
 
-class PosixListingHold : public FolderListingHold {
- public:
-  PosixListingHold() { ++t_listings.holds; }
-  ~PosixListingHold() override {
-    if (--t_listings.holds == 0) {
-      t_listings.by_text.clear();
-      t_listings.folders.clear();
-    }
-  }
-};
-
-KnownFolder& KnowFolder(const std::string& as_spelt, const std::string& resolved,
-                        const std::vector<std::string_view>& parts) {
-  const auto known = t_listings.folders.find(as_spelt);
-  if (known != t_listings.folders.end()) return known->second;
+KnownFolder& KnowFolder(ListingCache& cache, const std::string& as_spelt,
+                        const std::string& resolved, const std::vector<std::string_view>& parts) {
+  const auto known = cache.folders.find(as_spelt);
+  if (known != cache.folders.end()) return known->second;
   KnownFolder folder;
   folder.native = parts.empty() || Exists(as_spelt) ? as_spelt : ResolveParts(resolved, parts);
   if (DIR* dir = opendir(folder.native.empty() ? "." : folder.native.c_str())) {
@@ -144,7 +133,7 @@ KnownFolder& KnowFolder(const std::string& as_spelt, const std::string& resolved
     }
     closedir(dir);
   }
-  return t_listings.folders.emplace(as_spelt, std::move(folder)).first->second;
+  return cache.folders.emplace(as_spelt, std::move(folder)).first->second;
 }
 
 // `name` in `folder`, as the folder's listing knows it.
@@ -160,17 +149,18 @@ std::string NativeName(const KnownFolder& folder, const std::string& name) {
   return native;
 }
 
-// The POSIX path for one of ours.
-std::string NativePath(const std::string& path) {
+// The POSIX path for one of ours; `cache` is the calling thread's held
+// listings, or null.
+std::string ResolveNative(const std::string& path, ListingCache* cache) {
   // A held job names many files in few folders: once a folder's text is
   // known, a name in it costs two lookups.
   const size_t cut = path.find_last_of("\\/");
-  const bool held = t_listings.holds > 0 && cut != std::string::npos && cut + 1 < path.size() &&
+  const bool held = cache != nullptr && cut != std::string::npos && cut + 1 < path.size() &&
                     path.compare(cut + 1, std::string::npos, ".") != 0 &&
                     path.compare(cut + 1, std::string::npos, "..") != 0;
   if (held) {
-    const auto known = t_listings.by_text.find(path.substr(0, cut));
-    if (known != t_listings.by_text.end()) return NativeName(*known->second, path.substr(cut + 1));
+    const auto known = cache->by_text.find(path.substr(0, cut));
+    if (known != cache->by_text.end()) return NativeName(*known->second, path.substr(cut + 1));
   }
 
   std::string rest = path;
@@ -195,8 +185,8 @@ std::string NativePath(const std::string& path) {
     parts.pop_back();
     std::string folder_as_spelt = resolved;
     for (const std::string_view part : parts) AppendPart(&folder_as_spelt, part);
-    const KnownFolder& folder = KnowFolder(folder_as_spelt, resolved, parts);
-    t_listings.by_text.emplace(path.substr(0, cut), &folder);
+    const KnownFolder& folder = KnowFolder(*cache, folder_as_spelt, resolved, parts);
+    cache->by_text.emplace(path.substr(0, cut), &folder);
     return NativeName(folder, last);
   }
 
@@ -506,9 +496,7 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> AnsiName(const std::string& name) override {
     return Cp1252FromUtf8(name);
   }
-  std::unique_ptr<FolderListingHold> HoldFolderListings() override {
-    return std::make_unique<PosixListingHold>();
-  }
+  std::unique_ptr<FolderListingHold> HoldFolderListings() override;
 
   std::string CurrentFolder() override {
     std::vector<char> buffer(4096);
@@ -518,12 +506,58 @@ class PosixFileSystem : public FileSystem {
     }
     return buffer.data();
   }
+
+ private:
+  friend class PosixListingHold;
+
+  std::string NativePath(const std::string& path) {
+    ListingCache* cache = nullptr;
+    {
+      const std::lock_guard<std::mutex> lock(holds_mutex_);
+      if (!held_.empty()) {
+        const auto found = held_.find(std::this_thread::get_id());
+        if (found != held_.end()) cache = found->second;
+      }
+    }
+    // Only this thread uses its cache, so it is read without the lock.
+    return ResolveNative(path, cache);
+  }
+
+  std::mutex holds_mutex_;  // guards held_; the UI thread and a job's thread call at once
+  std::unordered_map<std::thread::id, ListingCache*> held_;  // each thread's outermost hold
 };
+
+// Owns one thread's listings while it lives. A hold taken while the thread
+// already holds one adds nothing: the outer one keeps the listings.
+class PosixListingHold : public FolderListingHold {
+ public:
+  explicit PosixListingHold(PosixFileSystem& fs) : fs_(fs), thread_(std::this_thread::get_id()) {
+    const std::lock_guard<std::mutex> lock(fs_.holds_mutex_);
+    owner_ = fs_.held_.emplace(thread_, &cache_).second;
+  }
+  ~PosixListingHold() override {
+    if (!owner_) return;
+    const std::lock_guard<std::mutex> lock(fs_.holds_mutex_);
+    fs_.held_.erase(thread_);
+  }
+  PosixListingHold(const PosixListingHold&) = delete;
+  PosixListingHold& operator=(const PosixListingHold&) = delete;
+
+ private:
+  PosixFileSystem& fs_;
+  const std::thread::id thread_;
+  ListingCache cache_;
+  bool owner_ = false;
+};
+
+std::unique_ptr<FolderListingHold> PosixFileSystem::HoldFolderListings() {
+  return std::make_unique<PosixListingHold>(*this);
+}
 
 }  // namespace
 
 FileSystem& SystemFileSystem() {
-  // Holds no state; every job that uses it has been joined before exit.
+  // Every job that uses it, and so every hold, has ended before exit.
   static PosixFileSystem file_system;
   return file_system;
 }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "base/status_record.h"
 #include "pack/pack_header.h"
 #include "tests/support/drs_writer.h"
 #include "tests/support/temp_folder.h"
@@ -23,18 +25,31 @@ class BuildPackTest : public ::testing::Test {
     game_.Write("random/a.rms", "<PLAYER_SETUP>\r\ncustom a\r\n");
   }
 
-  // Runs one build and returns the status text ("" when it succeeded).
-  std::string Build(std::vector<BuiltinMap> builtin, std::vector<std::string> custom,
-                    std::string output = "pack.rms") {
+  // Runs one build.
+  Status Run(std::vector<BuiltinMap> builtin, std::vector<std::string> custom,
+             std::string output = "pack.rms", const StopFlag* stop = nullptr) {
     PackJob job;
     job.game_folder = game_.path();
-    job.builtin = std::move(builtin);
+    for (const BuiltinMap& map : builtin) {
+      const auto& rows = BuiltinCatalogue();
+      const auto row = std::find_if(rows.begin(), rows.end(),
+                                    [&](const CatalogueRow& r) { return r.id == map.id; });
+      job.selection[size_t(row - rows.begin())] = true;
+    }
     job.custom_names = std::move(custom);
     job.output_name = std::move(output);
-    job.land_resources = "land";
-    StatusRecord status;
-    BuildPackScript(SystemFileSystem(), job, status);
-    return status.flag ? std::string(status.Text()) : "";
+    return BuildPackScript(SystemFileSystem(), job, LoadedArchive{nullptr, "land"}, stop);
+  }
+
+  // Runs one build and returns the failure's text as the player's box holds
+  // it ("" when it succeeded).
+  std::string Build(std::vector<BuiltinMap> builtin, std::vector<std::string> custom,
+                    std::string output = "pack.rms") {
+    const Status status = Run(std::move(builtin), std::move(custom), std::move(output));
+    if (status.ok()) return "";
+    StatusRecord record;
+    SetStatus(record, status.message);
+    return std::string(record.Text());
   }
 
   TempFolder game_;
@@ -245,6 +260,39 @@ TEST_F(BuildPackTest, AFailedBuildLeavesTheTargetAsItWas) {
     std::filesystem::remove(game_ / "random/pack.rms");
     // The run removed the temporary file it had made.
     EXPECT_FALSE(std::filesystem::exists(game_ / "random/ZOQ_TMP_FILE.tmp")) << c.what;
+  }
+}
+
+TEST_F(BuildPackTest, AFailureSaysItsKindAndKeepsTheSystemsDetail) {
+  FileSystem& fs = SystemFileSystem();
+  const std::string random = JoinPath(game_.path(), "random");
+  const StopFlag raised{true};
+  struct Case {
+    const char* what;
+    Status status;
+    StatusKind kind;
+    std::string message, where, why;
+  };
+  std::vector<Case> cases = {
+      {"no map", Run({}, {}), StatusKind::kRefused, "Select at least one map", "", ""},
+      {"a bad name", Run({kDesert}, {}, "a:b.rms"), StatusKind::kRefused,
+       "File name must be a plain file name inside the random folder", "", ""},
+      {"a missing script", Run({}, {"gone.rms"}), StatusKind::kFileFailed,
+       "Cannot open random\\gone.rms", fs.DisplayPath(JoinPath(random, "gone.rms")),
+       "file not found"},
+      {"stopped", Run({kDesert}, {}, "pack.rms", &raised), StatusKind::kStopped,
+       std::string(kBuildStopped), "", ""},
+  };
+  FsError error = FsError::kOk;
+  const std::unique_ptr<FolderLock> lock = fs.LockFolder(random, &error);
+  ASSERT_NE(lock, nullptr);
+  cases.push_back({"another run writes", Run({kDesert}, {}), StatusKind::kBusy,
+                   std::string(kAnotherRunIsWriting), fs.DisplayPath(random), ""});
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.status.kind, c.kind) << c.what;
+    EXPECT_EQ(c.status.message, c.message) << c.what;
+    EXPECT_EQ(c.status.where, c.where) << c.what;
+    EXPECT_EQ(c.status.why, c.why) << c.what;
   }
 }
 

@@ -149,8 +149,7 @@ TEST(ScanDrsArchive, OneScanForManyIdsFindsWhatOneScanPerIdFinds) {
     const std::vector<DrsScan> scans = ScanDrsArchive(file, ids);
     game.Write("data/gamedata_x1.drs", archive);
     DrsArchive mapped;
-    StatusRecord status;
-    ASSERT_TRUE(mapped.Open(SystemFileSystem(), game.path(), ids, status));
+    ASSERT_TRUE(mapped.Open(SystemFileSystem(), game.path(), ids).ok());
     ASSERT_EQ(scans.size(), ids.size());
     for (size_t i = 0; i < ids.size(); ++i) {
       const DrsScan expected = ReferenceScan(archive, ids[i]);
@@ -159,11 +158,11 @@ TEST(ScanDrsArchive, OneScanForManyIdsFindsWhatOneScanPerIdFinds) {
       // Mapped, the archive reads what one lookup per id reads.
       std::string one;
       const DrsLookup result = FindDrsEntry(file, ids[i], &one);
-      StatusRecord read_status;
-      const std::optional<std::string_view> read = mapped.Read(ids[i], read_status);
-      EXPECT_EQ(read.has_value(), result == DrsLookup::kFound) << "round " << round;
-      if (read) {
-        EXPECT_EQ(*read, one) << "round " << round;
+      std::string_view read;
+      const bool found = mapped.Read(ids[i], &read).ok();
+      EXPECT_EQ(found, result == DrsLookup::kFound) << "round " << round;
+      if (found) {
+        EXPECT_EQ(read, one) << "round " << round;
       }
     }
     EXPECT_TRUE(mapped.Intact());
@@ -172,17 +171,23 @@ TEST(ScanDrsArchive, OneScanForManyIdsFindsWhatOneScanPerIdFinds) {
 
 TEST(LookupDrsResource, ReportsEachFailureWithItsMessage) {
   TempFolder game;
-  StatusRecord status;
-  EXPECT_FALSE(LookupDrsResource(SystemFileSystem(), game.path(), 54103, status));
-  EXPECT_TRUE(status.flag);
-  EXPECT_EQ(status.Text(), kCannotOpenArchive);
+  FileSystem& fs = SystemFileSystem();
+  std::string text = "untouched";
+  Status status = LookupDrsResource(fs, game.path(), 54103, &text);
+  EXPECT_EQ(status.kind, StatusKind::kFileFailed);
+  EXPECT_EQ(status.message, kCannotOpenArchive);
+  // The system's side survives for a command line: the file and its reason.
+  EXPECT_EQ(status.where, fs.DisplayPath(JoinPath(game.path(), kDrsArchivePath)));
+  EXPECT_EQ(status.why, "folder not found");  // no data folder yet
+  EXPECT_EQ(text, "untouched");
 
   game.Write("data/gamedata_x1.drs", BuildDrsArchive({{54103, "land"}}));
-  status = {};
-  EXPECT_EQ(LookupDrsResource(SystemFileSystem(), game.path(), 54103, status), "land");
-  EXPECT_FALSE(status.flag);
-  EXPECT_FALSE(LookupDrsResource(SystemFileSystem(), game.path(), 54999, status));
-  EXPECT_EQ(status.Text(), "gamedata_x1.drs has no resource 54999. Make sure game path is correct");
+  EXPECT_TRUE(LookupDrsResource(fs, game.path(), 54103, &text).ok());
+  EXPECT_EQ(text, "land");
+  status = LookupDrsResource(fs, game.path(), 54999, &text);
+  EXPECT_EQ(status.kind, StatusKind::kFileFailed);
+  EXPECT_EQ(status.message,
+            "gamedata_x1.drs has no resource 54999. Make sure game path is correct");
 }
 
 }  // namespace

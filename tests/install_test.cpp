@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "install/custom_scripts.h"
 #include "install/game_folder.h"
@@ -64,6 +65,37 @@ TEST(PosixFileSystem, AHeldJobMatchesLetterCaseAsAnUnheldOneDoes) {
   game.Write("random/Later.rms", "later");
   FsError error = FsError::kOk;
   EXPECT_NE(fs.OpenForReading(JoinPath(game.path(), "random\\later.rms"), &error), nullptr);
+}
+
+TEST(PosixFileSystem, AHoldServesOnlyItsThreadUntilItsOwnerEnds) {
+  TempFolder game;
+  game.Write("Random/a.rms", "a");
+  FileSystem& fs = SystemFileSystem();
+  const std::string late = JoinPath(game.path(), "random\\late.rms");
+  // Found or not from this thread, and from a thread of its own without a hold.
+  const auto found_here = [&] {
+    FsError error = FsError::kOk;
+    return fs.OpenForReading(late, &error) != nullptr;
+  };
+  const auto found_elsewhere = [&] {
+    bool found = false;
+    std::thread([&] { found = found_here(); }).join();
+    return found;
+  };
+  auto outer = fs.HoldFolderListings();
+  ASSERT_NE(outer, nullptr);
+  FsError error = FsError::kOk;
+  ASSERT_NE(fs.OpenForReading(JoinPath(game.path(), "random\\A.RMS"), &error), nullptr);
+  // Made under another letter case after the folder was listed: the held
+  // listing does not know it; a thread without a hold looks afresh.
+  game.Write("Random/LATE.rms", "late");
+  EXPECT_FALSE(found_here());
+  EXPECT_TRUE(found_elsewhere());
+  // A hold inside a hold adds nothing, and letting it go keeps the outer one's.
+  fs.HoldFolderListings().reset();
+  EXPECT_FALSE(found_here());
+  outer.reset();
+  EXPECT_TRUE(found_here());
 }
 
 TEST(PosixFileSystem, ProbeNeitherCreatesNorEmptiesAFile) {

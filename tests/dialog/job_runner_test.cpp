@@ -149,8 +149,8 @@ class HoldingFileSystem : public FileSystem {
   std::vector<std::string> calls_;
 };
 
-JobInputs Inputs(const std::string& output = "sample.rms") {
-  JobInputs inputs;
+PackJob Inputs(const std::string& output = "sample.rms") {
+  PackJob inputs;
   inputs.game_folder = kGame;
   inputs.selection[0] = inputs.selection[1] = true;
   inputs.custom_names = {"a.rms", "b.rms"};

@@ -328,13 +328,13 @@ TEST_F(MainDialogTest, GenerateDisarmsTheButtonAndCapturesOneValue) {
   window.control(1046).checked = true;
   window.control(1052).text = "pack.rms";
   bool seen_disarmed = false;
-  jobs.on_start = [&](const JobInputs&) {
+  jobs.on_start = [&](const PackJob&) {
     seen_disarmed = !window.control(1).enabled && window.control(1).text == "Generating...";
   };
   EXPECT_EQ(Click(1), 0);
   EXPECT_TRUE(seen_disarmed);
   ASSERT_EQ(jobs.started.size(), 1u);
-  const JobInputs& inputs = jobs.started[0];
+  const PackJob& inputs = jobs.started[0];
   for (int i = 0; i < kBuiltinMapCount; ++i) {
     EXPECT_EQ(inputs.selection[size_t(i)], i == 0 || i == 23 || i == 45) << i;
   }
@@ -415,7 +415,7 @@ TEST_F(MainDialogTest, ChangesAfterTheClickDoNotReachTheCapturedInputs) {
   Click(1054);
   window.control(1003).checked = true;
   window.control(1052).text = "changed.rms";
-  const JobInputs& inputs = jobs.started[0];
+  const PackJob& inputs = jobs.started[0];
   EXPECT_EQ(inputs.custom_names, std::vector<std::string>{"b.rms"});
   EXPECT_TRUE(inputs.selection[1]);
   EXPECT_FALSE(inputs.selection[2]);
@@ -680,7 +680,7 @@ TEST(CancellableFileSystemTest, AfterCancelNothingIsOpenedReadCreatedWrittenOrMo
   EXPECT_EQ(fs.LockFolder("C:\\Games\\SWGB\\random", &error), nullptr);
 
   // A whole job on a cancelled file system fails and leaves no pack.
-  JobInputs inputs;
+  PackJob inputs;
   inputs.game_folder = kGame;
   inputs.selection[0] = true;
   inputs.output_name = "sample.rms";

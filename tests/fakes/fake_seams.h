@@ -40,20 +40,20 @@ class FakeFolderBrowser : public FolderBrowser {
   }
 };
 
-// Starts nothing: keeps the inputs so a test can look at them, run the job
+// Starts nothing: keeps each job so a test can look at them, run the job
 // itself and hand the outcome back with MainDialog::FinishJob.
 class FakeJobStarter : public JobStarter {
  public:
   bool must_not_be_called = false;
   bool refuse = false;  // as if no thread could be started
-  std::vector<JobInputs> started;
-  std::function<void(const JobInputs&)> on_start;  // runs inside Start
+  std::vector<PackJob> started;
+  std::function<void(const PackJob&)> on_start;  // runs inside Start
 
-  bool Start(JobInputs inputs) override {
+  bool Start(PackJob job) override {
     if (must_not_be_called) ADD_FAILURE() << "a job was started";
-    if (on_start) on_start(inputs);
+    if (on_start) on_start(job);
     if (refuse) return false;
-    started.push_back(std::move(inputs));
+    started.push_back(std::move(job));
     return true;
   }
   int cancelled = 0;

@@ -986,7 +986,7 @@ std::vector<std::string> CliArguments(const GameFolder& game, const FaultCase& c
 }
 
 Outcome RunInProcess(FaultyFileSystem& fs, const GameFolder& game, const FaultCase& c) {
-  JobInputs inputs;
+  PackJob inputs;
   inputs.game_folder = game.game.string();
   for (const std::string& map : c.maps) {
     const auto& rows = BuiltinCatalogue();
