@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,13 @@ std::string Fixed(int n) { return std::string(kFixedGameFolders[size_t(n - 2)]);
 
 TEST(DetectionTest, OverTheCandidateTable) {
   const std::string registry_game = "E:\\Games\\Clone Campaigns";
+  // Detection's tries: `first` (the registry's value, "" for none), then the
+  // fixed candidates 2 to `last`.
+  const auto tries = [](std::string first, int last) {
+    std::vector<std::string> tried = {std::move(first)};
+    for (int n = 2; n <= last; ++n) tried.push_back(Fixed(n));
+    return tried;
+  };
   const std::vector<DetectionCase> cases = {
       {"the registry's folder wins and no fixed candidate is tried",
        registry_game,
@@ -83,7 +91,7 @@ TEST(DetectionTest, OverTheCandidateTable) {
        "C:\\",
        registry_game,
        registry_game,
-       {registry_game}},
+       tries(registry_game, 1)},
       {"no registry value, the game at candidate 4",
        "",
        {Fixed(4)},
@@ -91,7 +99,7 @@ TEST(DetectionTest, OverTheCandidateTable) {
        "C:\\",
        Fixed(4),
        "C:\\Program Files\\LucasArts\\Star Wars Galactic Battlegrounds Saga\\Game",
-       {"", Fixed(2), Fixed(3), Fixed(4)}},
+       tries("", 4)},
       {"the registry names a folder without the game, nothing else",
        registry_game,
        {},
@@ -99,7 +107,7 @@ TEST(DetectionTest, OverTheCandidateTable) {
        "C:\\",
        "",
        registry_game,
-       {registry_game, Fixed(2), Fixed(3), Fixed(4), Fixed(5), Fixed(6)}},
+       tries(registry_game, 6)},
       {"candidate 2 exists without the executable, the game at candidate 6",
        "",
        {Fixed(6)},
@@ -107,7 +115,7 @@ TEST(DetectionTest, OverTheCandidateTable) {
        "C:\\",
        Fixed(6),
        "C:\\gog games\\star wars - galactic battlegrounds\\game",
-       {"", Fixed(2), Fixed(3), Fixed(4), Fixed(5), Fixed(6)}},
+       tries("", 6)},
       {"two candidates pass: the earlier one wins",
        "",
        {Fixed(3), Fixed(5)},
@@ -115,7 +123,7 @@ TEST(DetectionTest, OverTheCandidateTable) {
        "C:\\",
        Fixed(3),
        "C:\\Program Files (x86)\\LucasArts\\Star Wars Galactic Battlegrounds\\Game",
-       {"", Fixed(2), Fixed(3)}},
+       tries("", 3)},
       {"no candidate can be entered: the current folder stays",
        "",
        {},
@@ -123,7 +131,7 @@ TEST(DetectionTest, OverTheCandidateTable) {
        "C:\\Start Here",
        "",
        "C:\\Start Here",
-       {"", Fixed(2), Fixed(3), Fixed(4), Fixed(5), Fixed(6)}},
+       tries("", 6)},
   };
   for (const DetectionCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -254,37 +262,35 @@ TEST_F(MainDialogTest, TwentyFiveScriptsAreAllListed) {
 
 // ---- Check/uncheck all ----
 
-TEST_F(MainDialogTest, CheckAllBlindRandomSetsExactlyItsGroup) {
+TEST_F(MainDialogTest, CheckAllSetsAndClearsExactlyItsGroup) {
   StartWithGame();
-  window.control(1030).checked = true;  // a Star Wars Locale box
-  window.control(1044).checked = true;  // a Miscellaneous box
-  window.control(1047).checked = true;  // the platform flipped it before the click
-  EXPECT_EQ(Click(1047), 0);
-  for (int id = 1001; id <= 1023; ++id) EXPECT_TRUE(window.control(id).checked) << id;
-  for (int id = 1024; id <= 1046; ++id) {
-    EXPECT_EQ(window.control(id).checked, id == 1030 || id == 1044) << id;
+  struct Case {
+    const char* group;
+    int box, first, last;
+    int other_box;            // the other group's box, never touched
+    std::vector<int> others;  // boxes outside the group, checked before
+  } cases[] = {
+      {"Blind Random", 1047, 1001, 1023, 1055, {1030, 1044}},
+      {"Star Wars Locale", 1055, 1024, 1042, 1047, {1005, 1046}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group);
+    for (int id = 1001; id <= 1046; ++id) window.control(id).checked = false;
+    window.control(c.other_box).checked = false;
+    for (int id : c.others) window.control(id).checked = true;
+    const auto outside = [&](int id) {
+      return std::find(c.others.begin(), c.others.end(), id) != c.others.end();
+    };
+    window.control(c.box).checked = true;  // the platform flipped it before the click
+    EXPECT_EQ(Click(c.box), 0);
+    for (int id = 1001; id <= 1046; ++id) {
+      EXPECT_EQ(window.control(id).checked, (id >= c.first && id <= c.last) || outside(id)) << id;
+    }
+    EXPECT_FALSE(window.control(c.other_box).checked);
+    window.control(c.box).checked = false;
+    Click(c.box);
+    for (int id = 1001; id <= 1046; ++id) EXPECT_EQ(window.control(id).checked, outside(id)) << id;
   }
-  window.control(1047).checked = false;
-  Click(1047);
-  for (int id = 1001; id <= 1023; ++id) EXPECT_FALSE(window.control(id).checked) << id;
-  EXPECT_TRUE(window.control(1030).checked);
-  EXPECT_TRUE(window.control(1044).checked);
-}
-
-TEST_F(MainDialogTest, CheckAllLocaleSetsExactlyItsGroup) {
-  StartWithGame();
-  window.control(1005).checked = true;
-  window.control(1046).checked = true;
-  window.control(1055).checked = true;
-  Click(1055);
-  for (int id = 1024; id <= 1042; ++id) EXPECT_TRUE(window.control(id).checked) << id;
-  for (int id = 1001; id <= 1023; ++id) EXPECT_EQ(window.control(id).checked, id == 1005) << id;
-  for (int id = 1043; id <= 1046; ++id) EXPECT_EQ(window.control(id).checked, id == 1046) << id;
-  EXPECT_FALSE(window.control(1047).checked);
-  window.control(1055).checked = false;
-  Click(1055);
-  for (int id = 1024; id <= 1042; ++id) EXPECT_FALSE(window.control(id).checked) << id;
-  EXPECT_TRUE(window.control(1005).checked);
 }
 
 TEST_F(MainDialogTest, UncheckingOneMapLeavesTheGroupBoxCheckedUntilItIsClicked) {

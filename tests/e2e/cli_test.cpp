@@ -365,51 +365,39 @@ TEST(CliTest, CommandLineConventions) {
     std::string pack;  // the file written in the random folder, or ""
   };
   const std::string usage_tail = "\nusage: tolvenek-cli ";
+  // A run that writes Desert and c.rms as `pack`, and one refused as a usage error.
+  const auto writes = [](std::string name, std::vector<std::string> args, std::string pack) {
+    return Case{std::move(name), std::move(args), 0, "", std::move(pack)};
+  };
+  const auto refused = [](std::string name, std::vector<std::string> args, std::string problem) {
+    return Case{std::move(name), std::move(args), 2, "tolvenek-cli: " + problem, ""};
+  };
   const std::vector<Case> cases = {
-      {"every value after =",
-       {"--game-folder={game}", "--map=desert", "--custom=c.rms", "--output=x.rms"},
-       0,
-       "",
-       "x.rms"},
-      {"values as the next argument",
-       {"--game-folder", "{game}", "--map", "Desert", "--custom", "c.rms", "--output", "y.rms"},
-       0,
-       "",
-       "y.rms"},
-      {"a value that looks like an option after --",
-       {"--game-folder={game}", "--map=Desert", "--custom=c.rms", "--output", "--", "-z.rms"},
-       0,
-       "",
-       "-z.rms"},
-      {"a value that looks like an option after =",
-       {"--game-folder={game}", "--map=Desert", "--custom=c.rms", "--output=--list"},
-       0,
-       "",
-       "--list"},
-      {"a value that looks like an option, bare",
-       {"--game-folder={game}", "--map=Desert", "--output", "--list"},
-       2,
-       "tolvenek-cli: --output needs a value (one that starts with '-' as --output=NAME)",
-       ""},
-      {"a value missing at the end", {"--map"}, 2, "tolvenek-cli: --map needs a value", ""},
-      {"a value given to a switch", {"--all=yes"}, 2, "tolvenek-cli: --all takes no value", ""},
-      {"an operand", {"Desert"}, 2, "tolvenek-cli: unexpected argument \"Desert\"", ""},
-      {"an option after --",
-       {"--game-folder={game}", "--map=Desert", "--", "--all"},
-       2,
-       "tolvenek-cli: unexpected argument \"--all\"",
-       ""},
-      {"--list with a pack option",
-       {"--game-folder={game}", "--list", "--output=x.rms"},
-       2,
-       "tolvenek-cli: --list cannot be combined with --output",
-       ""},
-      {"a pack option with --list",
-       {"--map=Desert", "--list"},
-       2,
-       "tolvenek-cli: --list cannot be combined with --map",
-       ""},
-      {"an unknown short option", {"-x"}, 2, "tolvenek-cli: unknown option \"-x\"", ""},
+      writes("every value after =",
+             {"--game-folder={game}", "--map=desert", "--custom=c.rms", "--output=x.rms"}, "x.rms"),
+      writes(
+          "values as the next argument",
+          {"--game-folder", "{game}", "--map", "Desert", "--custom", "c.rms", "--output", "y.rms"},
+          "y.rms"),
+      writes("a value that looks like an option after --",
+             {"--game-folder={game}", "--map=Desert", "--custom=c.rms", "--output", "--", "-z.rms"},
+             "-z.rms"),
+      writes("a value that looks like an option after =",
+             {"--game-folder={game}", "--map=Desert", "--custom=c.rms", "--output=--list"},
+             "--list"),
+      refused("a value that looks like an option, bare",
+              {"--game-folder={game}", "--map=Desert", "--output", "--list"},
+              "--output needs a value (one that starts with '-' as --output=NAME)"),
+      refused("a value missing at the end", {"--map"}, "--map needs a value"),
+      refused("a value given to a switch", {"--all=yes"}, "--all takes no value"),
+      refused("an operand", {"Desert"}, "unexpected argument \"Desert\""),
+      refused("an option after --", {"--game-folder={game}", "--map=Desert", "--", "--all"},
+              "unexpected argument \"--all\""),
+      refused("--list with a pack option", {"--game-folder={game}", "--list", "--output=x.rms"},
+              "--list cannot be combined with --output"),
+      refused("a pack option with --list", {"--map=Desert", "--list"},
+              "--list cannot be combined with --map"),
+      refused("an unknown short option", {"-x"}, "unknown option \"-x\""),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

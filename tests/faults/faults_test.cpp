@@ -347,6 +347,25 @@ std::string Archive() { return BuildDrsArchive(GameEntries()); }
 const std::string kPastTheEnd =
     "gamedata_x1.drs is damaged: resource 54201 lies past the end of the file";
 
+// A case whose pack is written: exit 0, "Script generated", a new pack.
+FaultCase Written(FaultCase c) {
+  c.exit_code = kExitWritten;
+  c.message = "Script generated";
+  c.target = Target::kNewPack;
+  return c;
+}
+
+// A pool of one custom script, mine.rms holding `script`, whose pack is
+// written and then looked at by `check`.
+FaultCase ScriptPack(const char* name, std::string script,
+                     std::function<void(const std::string& pack)> check) {
+  return Written({.name = name,
+                  .setup = WithScript("mine.rms", script),
+                  .maps = {},
+                  .custom = {"mine.rms"},
+                  .check = [check](const GameFolder&, const std::string& pack) { check(pack); }});
+}
+
 const FaultCase kCases[] = {
     // Archives.
     {.name = "ArchiveMissing",
@@ -398,177 +417,114 @@ const FaultCase kCases[] = {
        return archive;
      }),
      .message = kPastTheEnd},
-    {.name = "ArchiveZeroSizeEntries",
-     .setup = WithArchive([] {
-       std::vector<DrsEntry> entries = GameEntries();
-       for (DrsEntry& entry : entries) {
-         if (entry.id == kDesert || entry.id == kLandResourcesId) entry.data.clear();
-       }
-       return BuildDrsArchive(entries);
-     }),
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check =
-         [](const GameFolder&, const std::string& pack) {
-           EXPECT_EQ(Count(pack, Block(0, "")), 8u);
-           EXPECT_NE(pack.find("\r\nif ZOQ_LANDRES\r\n\r\nendif\r\n"), std::string::npos);
-         }},
-    {.name = "ArchiveIdBytesAtUnalignedPositions",
-     // The ids' bytes stand in the copyright text at positions 1 and 6.
-     .setup = WithArchive([] {
-       std::string archive = Archive();
-       archive.replace(1, 4, Word(kDesert));
-       archive.replace(6, 4, Word(kLandResourcesId));
-       return archive;
-     }),
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check =
-         [](const GameFolder&, const std::string& pack) {
-           EXPECT_NE(pack.find(Marker(kDesert)), std::string::npos);
-           EXPECT_NE(pack.find(kLandResourcesText), std::string::npos);
-         }},
-    {.name = "ArchiveIdWordBeforeItsOwnDescriptor",
-     // An aligned word of the header equals Desert's id and the two after it
-     // point at Sea's script: that word wins, as it does for the game.
-     .setup = WithArchive([] {
-       std::string archive = Archive();
-       const size_t sea = DescriptorOf(archive, kSea);
-       archive.replace(48, 12, Word(kDesert) + archive.substr(sea + 4, 8));
-       return archive;
-     }),
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check =
-         [](const GameFolder&, const std::string& pack) {
-           EXPECT_NE(pack.find(Marker(kSea)), std::string::npos);
-           EXPECT_EQ(pack.find(Marker(kDesert)), std::string::npos);
-           EXPECT_NE(pack.find("pack: Desert "), std::string::npos);
-         }},
+    Written({.name = "ArchiveZeroSizeEntries",
+             .setup = WithArchive([] {
+               std::vector<DrsEntry> entries = GameEntries();
+               for (DrsEntry& entry : entries) {
+                 if (entry.id == kDesert || entry.id == kLandResourcesId) entry.data.clear();
+               }
+               return BuildDrsArchive(entries);
+             }),
+             .check =
+                 [](const GameFolder&, const std::string& pack) {
+                   EXPECT_EQ(Count(pack, Block(0, "")), 8u);
+                   EXPECT_NE(pack.find("\r\nif ZOQ_LANDRES\r\n\r\nendif\r\n"), std::string::npos);
+                 }}),
+    Written({.name = "ArchiveIdBytesAtUnalignedPositions",
+             // The ids' bytes stand in the copyright text at positions 1 and 6.
+             .setup = WithArchive([] {
+               std::string archive = Archive();
+               archive.replace(1, 4, Word(kDesert));
+               archive.replace(6, 4, Word(kLandResourcesId));
+               return archive;
+             }),
+             .check =
+                 [](const GameFolder&, const std::string& pack) {
+                   EXPECT_NE(pack.find(Marker(kDesert)), std::string::npos);
+                   EXPECT_NE(pack.find(kLandResourcesText), std::string::npos);
+                 }}),
+    Written({.name = "ArchiveIdWordBeforeItsOwnDescriptor",
+             // An aligned word of the header equals Desert's id and the two after it
+             // point at Sea's script: that word wins, as it does for the game.
+             .setup = WithArchive([] {
+               std::string archive = Archive();
+               const size_t sea = DescriptorOf(archive, kSea);
+               archive.replace(48, 12, Word(kDesert) + archive.substr(sea + 4, 8));
+               return archive;
+             }),
+             .check =
+                 [](const GameFolder&, const std::string& pack) {
+                   EXPECT_NE(pack.find(Marker(kSea)), std::string::npos);
+                   EXPECT_EQ(pack.find(Marker(kDesert)), std::string::npos);
+                   EXPECT_NE(pack.find("pack: Desert "), std::string::npos);
+                 }}),
 
     // Scripts.
-    {.name = "ScriptEmpty",
-     .setup = WithScript("mine.rms", ""),
-     .maps = {},
-     .custom = {"mine.rms"},
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check = [](const GameFolder&,
-                 const std::string& pack) { EXPECT_EQ(Count(pack, Block(0, "")), 8u); }},
-    {.name = "ScriptWithNulBytes",
-     // The text ends at its first NUL: the land section behind it is gone.
-     .setup = WithScript(
-         "mine.rms", std::string("<PLAYER_SETUP>\r\nbefore\0<LAND_GENERATION>\r\nafter\r\n", 49)),
-     .maps = {},
-     .custom = {"mine.rms"},
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check =
-         [](const GameFolder&, const std::string& pack) {
-           EXPECT_NE(pack.find(SectionBlock("<PLAYER_SETUP>", "\r\nbefore")), std::string::npos);
-           EXPECT_NE(pack.find(SectionBlock("<LAND_GENERATION>", "")), std::string::npos);
-           EXPECT_EQ(pack.find('\0'), std::string::npos);
-         }},
-    {.name = "ScriptWithOnlyCrLineEnds",
-     .setup = WithScript("mine.rms", "pre\r<PLAYER_SETUP>\rps\r<OBJECTS_GENERATION>\robj\r"),
-     .maps = {},
-     .custom = {"mine.rms"},
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check =
-         [](const GameFolder&, const std::string& pack) {
-           EXPECT_NE(pack.find(Block(0, "pre\r")), std::string::npos);
-           EXPECT_NE(pack.find(SectionBlock("<PLAYER_SETUP>", "\rps\r")), std::string::npos);
-         }},
-    {.name = "ScriptWithBytesAbove127",
-     .setup = WithScript("mine.rms", "\xA9\r\n<PLAYER_SETUP>\r\n/* \xE9\xFF\x80 */\r\n"),
-     .maps = {},
-     .custom = {"mine.rms"},
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check =
-         [](const GameFolder&, const std::string& pack) {
-           EXPECT_NE(pack.find(Block(0, "\xA9\r\n")), std::string::npos);
-           EXPECT_NE(pack.find(SectionBlock("<PLAYER_SETUP>", "\r\n/* \xE9\xFF\x80 */\r\n")),
-                     std::string::npos);
-         }},
-    {.name = "Script50MB",
-     .setup =
-         [](GameFolder& g) {
-           std::string script = "<PLAYER_SETUP>\r\n";
-           while (script.size() < 50u * 1024 * 1024) script += "/* a long script line */\r\n";
-           g.Script("large.rms", script + "<LAND_GENERATION>\r\n");
-           return true;
-         },
-     .maps = {},
-     .custom = {"large.rms"},
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check = [](const GameFolder&,
-                 const std::string& pack) { EXPECT_GT(pack.size(), 50u * 1024 * 1024); }},
-    {.name = "ScriptSectionsOutOfOrderRepeatedMissing",
-     // Objects before land, land twice, no terrain: the first of each counts,
-     // and all before the player-setup tag is preamble.
-     .setup = WithScript("mine.rms",
-                         "<OBJECTS_GENERATION>\r\nobj\r\n<LAND_GENERATION>\r\nland1\r\n"
-                         "<PLAYER_SETUP>\r\nps\r\n<LAND_GENERATION>\r\nland2\r\n"),
-     .maps = {},
-     .custom = {"mine.rms"},
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check =
-         [](const GameFolder&, const std::string& pack) {
-           EXPECT_NE(
-               pack.find(Block(0, "<OBJECTS_GENERATION>\r\nobj\r\n<LAND_GENERATION>\r\nland1\r\n")),
-               std::string::npos);
-           EXPECT_NE(pack.find(SectionBlock("<LAND_GENERATION>", "\r\nland1\r\n")),
-                     std::string::npos);
-           EXPECT_NE(pack.find(SectionBlock("<TERRAIN_GENERATION>", "")), std::string::npos);
-           EXPECT_EQ(pack.find("land2"), std::string::npos);
-         }},
-    {.name = "ScriptWithLessThanInAComment",
-     .setup = WithScript("mine.rms",
-                         "<PLAYER_SETUP>\r\n<TERRAIN_GENERATION>\r\nt1 /* a < b */ t2\r\n"
-                         "<OBJECTS_GENERATION>\r\n"),
-     .maps = {},
-     .custom = {"mine.rms"},
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check =
-         [](const GameFolder&, const std::string& pack) {
-           EXPECT_NE(pack.find(SectionBlock("<TERRAIN_GENERATION>", "\r\nt1 /* a ")),
-                     std::string::npos);
-           EXPECT_EQ(pack.find("t2"), std::string::npos);
-         }},
-    {.name = "ScriptEndingInATag",
-     .setup = WithScript("mine.rms", "<PLAYER_SETUP>\r\nps\r\n<CONNECTION_GENERATION>"),
-     .maps = {},
-     .custom = {"mine.rms"},
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check =
-         [](const GameFolder&, const std::string& pack) {
-           EXPECT_TRUE(pack.ends_with(SectionBlock("<CONNECTION_GENERATION>", "")));
-         }},
+    ScriptPack("ScriptEmpty", "",
+               [](const std::string& pack) { EXPECT_EQ(Count(pack, Block(0, "")), 8u); }),
+    // The text ends at its first NUL: the land section behind it is gone.
+    ScriptPack("ScriptWithNulBytes",
+               std::string("<PLAYER_SETUP>\r\nbefore\0<LAND_GENERATION>\r\nafter\r\n", 49),
+               [](const std::string& pack) {
+                 EXPECT_NE(pack.find(SectionBlock("<PLAYER_SETUP>", "\r\nbefore")),
+                           std::string::npos);
+                 EXPECT_NE(pack.find(SectionBlock("<LAND_GENERATION>", "")), std::string::npos);
+                 EXPECT_EQ(pack.find('\0'), std::string::npos);
+               }),
+    ScriptPack("ScriptWithOnlyCrLineEnds", "pre\r<PLAYER_SETUP>\rps\r<OBJECTS_GENERATION>\robj\r",
+               [](const std::string& pack) {
+                 EXPECT_NE(pack.find(Block(0, "pre\r")), std::string::npos);
+                 EXPECT_NE(pack.find(SectionBlock("<PLAYER_SETUP>", "\rps\r")), std::string::npos);
+               }),
+    ScriptPack("ScriptWithBytesAbove127", "\xA9\r\n<PLAYER_SETUP>\r\n/* \xE9\xFF\x80 */\r\n",
+               [](const std::string& pack) {
+                 EXPECT_NE(pack.find(Block(0, "\xA9\r\n")), std::string::npos);
+                 EXPECT_NE(pack.find(SectionBlock("<PLAYER_SETUP>", "\r\n/* \xE9\xFF\x80 */\r\n")),
+                           std::string::npos);
+               }),
+    Written({.name = "Script50MB",
+             .setup =
+                 [](GameFolder& g) {
+                   std::string script = "<PLAYER_SETUP>\r\n";
+                   while (script.size() < 50u * 1024 * 1024)
+                     script += "/* a long script line */\r\n";
+                   g.Script("large.rms", script + "<LAND_GENERATION>\r\n");
+                   return true;
+                 },
+             .maps = {},
+             .custom = {"large.rms"},
+             .check = [](const GameFolder&,
+                         const std::string& pack) { EXPECT_GT(pack.size(), 50u * 1024 * 1024); }}),
+    // Objects before land, land twice, no terrain: the first of each counts,
+    // and all before the player-setup tag is preamble.
+    ScriptPack("ScriptSectionsOutOfOrderRepeatedMissing",
+               "<OBJECTS_GENERATION>\r\nobj\r\n<LAND_GENERATION>\r\nland1\r\n"
+               "<PLAYER_SETUP>\r\nps\r\n<LAND_GENERATION>\r\nland2\r\n",
+               [](const std::string& pack) {
+                 EXPECT_NE(pack.find(Block(
+                               0, "<OBJECTS_GENERATION>\r\nobj\r\n<LAND_GENERATION>\r\nland1\r\n")),
+                           std::string::npos);
+                 EXPECT_NE(pack.find(SectionBlock("<LAND_GENERATION>", "\r\nland1\r\n")),
+                           std::string::npos);
+                 EXPECT_NE(pack.find(SectionBlock("<TERRAIN_GENERATION>", "")), std::string::npos);
+                 EXPECT_EQ(pack.find("land2"), std::string::npos);
+               }),
+    ScriptPack("ScriptWithLessThanInAComment",
+               "<PLAYER_SETUP>\r\n<TERRAIN_GENERATION>\r\nt1 /* a < b */ t2\r\n"
+               "<OBJECTS_GENERATION>\r\n",
+               [](const std::string& pack) {
+                 EXPECT_NE(pack.find(SectionBlock("<TERRAIN_GENERATION>", "\r\nt1 /* a ")),
+                           std::string::npos);
+                 EXPECT_EQ(pack.find("t2"), std::string::npos);
+               }),
+    ScriptPack("ScriptEndingInATag", "<PLAYER_SETUP>\r\nps\r\n<CONNECTION_GENERATION>",
+               [](const std::string& pack) {
+                 EXPECT_TRUE(pack.ends_with(SectionBlock("<CONNECTION_GENERATION>", "")));
+               }),
 
     // Names.
     {.name = "EmptyPool", .maps = {}, .message = "Select at least one map"},
-    {.name = "OutputName24Characters",
-     .output = "twenty-four-characters.s",
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack},
+    Written({.name = "OutputName24Characters", .output = "twenty-four-characters.s"}),
     {.name = "OutputName25Characters",
      .output = "twenty-five-characters.rm",
      .message = "File name exceeds 20 characters"},
@@ -582,53 +538,44 @@ const FaultCase kCases[] = {
     {.name = "OutputNameIsTheTemporaryFile",
      .output = "zoq_tmp_file.tmp",
      .message = "ZOQ_TMP_FILE.tmp is Tolvenek's own temporary file; choose another name"},
-    {.name = "OutputNameInOtherLetterCase",
-     // The existing sample.rms is replaced; no second file appears.
-     .output = "SAMPLE.RMS",
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .target_file = "sample.rms",
-     .check =
-         [](const GameFolder& g, const std::string&) {
-           for (const auto& entry : fs::directory_iterator(g.random)) {
-             EXPECT_NE(entry.path().filename(), "SAMPLE.RMS");
-           }
-         }},
+    Written({.name = "OutputNameInOtherLetterCase",
+             // The existing sample.rms is replaced; no second file appears.
+             .output = "SAMPLE.RMS",
+             .target_file = "sample.rms",
+             .check =
+                 [](const GameFolder& g, const std::string&) {
+                   for (const auto& entry : fs::directory_iterator(g.random)) {
+                     EXPECT_NE(entry.path().filename(), "SAMPLE.RMS");
+                   }
+                 }}),
     {.name = "CustomNameEmpty", .custom = {""}, .message = std::string(kFileNotFound)},
-    {.name = "CustomName254Characters",
-     .setup = WithScript(kName254, "<PLAYER_SETUP>\r\nlong\r\n"),
-     .custom = {kName254},
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check =
-         [](const GameFolder&, const std::string& pack) {
-           EXPECT_NE(pack.find("Desert, " + kName254), std::string::npos);
-         }},
+    Written({.name = "CustomName254Characters",
+             .setup = WithScript(kName254, "<PLAYER_SETUP>\r\nlong\r\n"),
+             .custom = {kName254},
+             .check =
+                 [](const GameFolder&, const std::string& pack) {
+                   EXPECT_NE(pack.find("Desert, " + kName254), std::string::npos);
+                 }}),
     {.name = "CustomName254CharactersUnreadable",
      .setup = WithScript(kName254, "<PLAYER_SETUP>\r\nlong\r\n"),
      .inject = [](FaultyFileSystem::Faults& f) { f.refuse_read = kName254; },
      .custom = {kName254},
      .message = Shortened("Cannot open random\\" + kName254)},
-    {.name = "CustomNamesDifferingOnlyInCase",
-     .setup =
-         [](GameFolder& g) {
-           g.Script("Case.rms", "<PLAYER_SETUP>\r\nupper\r\n");
-           g.Script("case.rms", "<PLAYER_SETUP>\r\nlower\r\n");
-           return true;
-         },
-     .maps = {},
-     .custom = {"Case.rms", "case.rms"},
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check =
-         [](const GameFolder&, const std::string& pack) {
-           // Each name reads its own file, whichever order the list gives them.
-           EXPECT_EQ(Count(pack, "\r\nupper\r\n\r\nendif\r\n"), 1u);
-           EXPECT_EQ(Count(pack, "\r\nlower\r\n\r\nendif\r\n"), 1u);
-         }},
+    Written({.name = "CustomNamesDifferingOnlyInCase",
+             .setup =
+                 [](GameFolder& g) {
+                   g.Script("Case.rms", "<PLAYER_SETUP>\r\nupper\r\n");
+                   g.Script("case.rms", "<PLAYER_SETUP>\r\nlower\r\n");
+                   return true;
+                 },
+             .maps = {},
+             .custom = {"Case.rms", "case.rms"},
+             .check =
+                 [](const GameFolder&, const std::string& pack) {
+                   // Each name reads its own file, whichever order the list gives them.
+                   EXPECT_EQ(Count(pack, "\r\nupper\r\n\r\nendif\r\n"), 1u);
+                   EXPECT_EQ(Count(pack, "\r\nlower\r\n\r\nendif\r\n"), 1u);
+                 }}),
 
     // Files.
     {.name = "TargetImmutable",
@@ -643,19 +590,18 @@ const FaultCase kCases[] = {
     {.name = "TemporaryFileRefused",
      .inject = [](FaultyFileSystem::Faults& f) { f.refuse_write = std::string(kTempPackName); },
      .message = "Cannot write temp file"},
-    {.name = "TemporaryFileIsALinkOutsideTheGameFolder",
-     // A stale temporary name that links elsewhere: the link is replaced, the
-     // file it points at is not written.
-     .setup =
-         [](GameFolder& g) {
-           fs::create_symlink(g.root / "keep.txt", g.random / kTempPackName);
-           return true;
-         },
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check = [](const GameFolder& g,
-                 const std::string&) { EXPECT_FALSE(fs::is_symlink(g.random / "sample.rms")); }},
+    Written({.name = "TemporaryFileIsALinkOutsideTheGameFolder",
+             // A stale temporary name that links elsewhere: the link is replaced, the
+             // file it points at is not written.
+             .setup =
+                 [](GameFolder& g) {
+                   fs::create_symlink(g.root / "keep.txt", g.random / kTempPackName);
+                   return true;
+                 },
+             .check =
+                 [](const GameFolder& g, const std::string&) {
+                   EXPECT_FALSE(fs::is_symlink(g.random / "sample.rms"));
+                 }}),
     {.name = "TemporaryFileIsAFolder",
      .setup = [](GameFolder& g) { return fs::create_directory(g.random / kTempPackName); },
      .message = "Cannot write temp file"},
@@ -764,47 +710,38 @@ const FaultCase kCases[] = {
      .inject = [](FaultyFileSystem::Faults& f) { f.folder_sync_error = FsError::kIo; },
      .message = "Cannot make sure random\\sample.rms is on the disk: input/output error",
      .target = Target::kNewPack},
-    {.name = "TargetKeepsItsPermissionBits",
-     .setup =
-         [](GameFolder& g) {
-           fs::permissions(g.random / "sample.rms", fs::perms::owner_read | fs::perms::owner_write);
-           return true;
-         },
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .check =
-         [](const GameFolder& g, const std::string&) {
-           EXPECT_EQ(fs::status(g.random / "sample.rms").permissions(),
-                     fs::perms::owner_read | fs::perms::owner_write);
-         }},
+    Written({.name = "TargetKeepsItsPermissionBits",
+             .setup =
+                 [](GameFolder& g) {
+                   fs::permissions(g.random / "sample.rms",
+                                   fs::perms::owner_read | fs::perms::owner_write);
+                   return true;
+                 },
+             .check =
+                 [](const GameFolder& g, const std::string&) {
+                   EXPECT_EQ(fs::status(g.random / "sample.rms").permissions(),
+                             fs::perms::owner_read | fs::perms::owner_write);
+                 }}),
 
     // Links and special files at every name the job opens. A FIFO opened
     // for reading or writing waits for its other end: never opened.
-    {.name = "TemporaryFileIsAHardLinkOutsideTheGameFolder",
-     .setup =
-         [](GameFolder& g) {
-           fs::create_hard_link(g.root / "keep.txt", g.random / kTempPackName);
-           return true;
-         },
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack},
-    {.name = "TemporaryFileIsAHardLinkToAPlayersScript",
-     .setup =
-         [](GameFolder& g) {
-           g.Script("mine.rms", "<PLAYER_SETUP>\r\nmine\r\n");
-           fs::create_hard_link(g.random / "mine.rms", g.random / kTempPackName);
-           return true;
-         },
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack},
-    {.name = "TemporaryFileIsAFifo",
-     .setup = [](GameFolder& g) { return mkfifo((g.random / kTempPackName).c_str(), 0644) == 0; },
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack},
+    Written({.name = "TemporaryFileIsAHardLinkOutsideTheGameFolder",
+             .setup =
+                 [](GameFolder& g) {
+                   fs::create_hard_link(g.root / "keep.txt", g.random / kTempPackName);
+                   return true;
+                 }}),
+    Written({.name = "TemporaryFileIsAHardLinkToAPlayersScript",
+             .setup =
+                 [](GameFolder& g) {
+                   g.Script("mine.rms", "<PLAYER_SETUP>\r\nmine\r\n");
+                   fs::create_hard_link(g.random / "mine.rms", g.random / kTempPackName);
+                   return true;
+                 }}),
+    Written(
+        {.name = "TemporaryFileIsAFifo",
+         .setup =
+             [](GameFolder& g) { return mkfifo((g.random / kTempPackName).c_str(), 0644) == 0; }}),
     {.name = "TemporaryFileCannotBeRemoved",
      // A leftover in an immutable file: not written through, not left to
      // chance: the run stops.
@@ -910,14 +847,11 @@ const FaultCase kCases[] = {
      .message = "random\\frozen_moon.RMS is not a pack made by Tolvenek; choose another name, or "
                 "pass --force to replace it",
      .target_file = "Frozen_Moon.rms"},
-    {.name = "PlayersScriptAtTheOutputNameWithForce",
-     .setup = WithScript("Frozen_Moon.rms", "<PLAYER_SETUP>\r\nmy own map\r\n"),
-     .output = "frozen_moon.RMS",
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack,
-     .target_file = "Frozen_Moon.rms",
-     .extra_args = {"--force"}},
+    Written({.name = "PlayersScriptAtTheOutputNameWithForce",
+             .setup = WithScript("Frozen_Moon.rms", "<PLAYER_SETUP>\r\nmy own map\r\n"),
+             .output = "frozen_moon.RMS",
+             .target_file = "Frozen_Moon.rms",
+             .extra_args = {"--force"}}),
     {.name = "PlayersSampleRmsAtTheDefaultName",
      .setup =
          [](GameFolder& g) {
@@ -928,12 +862,9 @@ const FaultCase kCases[] = {
      .message = "random\\sample.rms is not a pack made by Tolvenek; choose another name, or "
                 "pass --force to replace it",
      .target_file = "Sample.rms"},
-    {.name = "EmptyFileAtTheOutputName",
-     // Nothing to lose: replaced without --force.
-     .setup = WithScript("sample.rms", ""),
-     .exit_code = kExitWritten,
-     .message = "Script generated",
-     .target = Target::kNewPack},
+    Written({.name = "EmptyFileAtTheOutputName",
+             // Nothing to lose: replaced without --force.
+             .setup = WithScript("sample.rms", "")}),
 
     // Memory: an archive entry larger than any script, in a sparse file.
     {.name = "ArchiveEntryOverTheCap",
