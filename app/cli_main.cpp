@@ -552,8 +552,10 @@ int Run(const std::vector<std::string>& args) {
     return DryRun(request, scripts, loaded, pack_shown);
   }
   // The job reads each script once; the warnings come from those same bytes.
+  // Named here, under this thread's hold on the folder listings: the look
+  // itself runs on a thread of its own and needs nothing but the maps.
+  std::vector<PoolScript> scripts = PoolPlaces(fs, folder, job.selection, job.custom_names);
   job.inspect = [&](const std::vector<MapSections>& maps) -> std::string {
-    std::vector<PoolScript> scripts = PoolPlaces(fs, folder, job.selection, job.custom_names);
     for (size_t n = 0; n < maps.size() && n < scripts.size(); ++n) {
       AnalysePoolScript(maps[n], &scripts[n]);
     }
