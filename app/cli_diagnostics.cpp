@@ -108,23 +108,28 @@ Status LoadPoolScripts(FileSystem& fs, const std::string& folder, const Selectio
 
 int PrintPoolWarnings(std::ostream& err, const std::vector<PoolScript>& scripts,
                       const std::string& pack_shown) {
-  // Gathered first: standard error writes each piece at once, and a pool of
-  // thousands of maps would cost thousands of writes.
+  // Gathered a chunk at a time: standard error writes each piece at once, and
+  // a pool of thousands of maps would cost thousands of writes.
+  constexpr size_t kChunk = 64 * 1024;
   std::string text;
+  const auto put = [&](std::string_view where, std::string_view kind, std::string_view message) {
+    text.append(where).append(": ").append(kind).append(message).append("\n");
+    if (text.size() < kChunk) return;
+    err << text;
+    text.clear();
+  };
   int warnings = 0;
   for (const PoolScript& script : scripts) {
     for (const ScriptHazard& hazard : script.hazards) {
-      text +=
-          script.shown + ":" + std::to_string(hazard.line) + ": warning: " + hazard.message + "\n";
+      put(script.shown + ":" + std::to_string(hazard.line), "warning: ", hazard.message);
       ++warnings;
     }
   }
   if (!scripts.empty()) {
     for (const PoolNotice& notice :
          AnalyseChances(SplitChances(static_cast<int>(scripts.size())))) {
-      const std::string& where =
-          notice.map_number >= 0 ? scripts[notice.map_number].shown : pack_shown;
-      text += where + ": " + (notice.warning ? "warning: " : "note: ") + notice.message + "\n";
+      put(notice.map_number >= 0 ? scripts[notice.map_number].shown : pack_shown,
+          notice.warning ? "warning: " : "note: ", notice.message);
       warnings += notice.warning;
     }
   }

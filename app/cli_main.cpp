@@ -351,7 +351,7 @@ class DialogOrder {
     ansi_.insert(ansi_.begin() + at, std::move(ansi));
     names_.insert(names_.begin() + at, std::move(name));
   }
-  const std::vector<std::string>& names() const { return names_; }
+  std::vector<std::string> TakeNames() { return std::move(names_); }
 
  private:
   FileSystem& fs_;
@@ -376,7 +376,7 @@ void PrintList(FileSystem& fs, const std::string& folder, const std::string& how
   const PackPaths paths = MakePackPaths(folder);
   std::cout << "Custom scripts in " << fs.DisplayPath(paths.random_folder) << ":\n";
   rows.clear();
-  for (const std::string& name : sorted.names()) {
+  for (const std::string& name : sorted.TakeNames()) {
     // A pack offered as a map would collide with the pack it goes into.
     if (IsPackFile(fs, paths.Script(name))) {
       rows.push_back({name, "(pack made by Tolvenek)"});
@@ -521,10 +521,12 @@ int Run(const std::vector<std::string>& args) {
   job.selection = request.selection;
   job.output_name = request.output;
   job.replace_any = request.force;
-  DialogOrder custom(fs);
-  // The same place the dialog's sorted list would give each.
-  for (const std::string& name : request.custom) custom.Insert(name);
-  job.custom_names = custom.names();
+  {
+    DialogOrder custom(fs);
+    // The same place the dialog's sorted list would give each.
+    for (const std::string& name : request.custom) custom.Insert(name);
+    job.custom_names = custom.TakeNames();
+  }
   // A missing or unusual script is told of before anything else, in the order
   // given. Looked for only when a run fails, so that a run that succeeds
   // opens each script once.
