@@ -45,6 +45,21 @@ struct Piece {
   size_t blank_end = 0;
 };
 
+// What the game reads of one piece on its own: the conditionals and comment
+// it leaves open, and what it found on the way.
+struct PieceReading {
+  bool along = false;  // read along with the alone reading
+  bool ended = false;
+  std::vector<size_t> ifs;
+  std::vector<size_t> randoms;
+  std::vector<std::pair<size_t, ScriptHazard>> met;
+  int depth = 0;
+  size_t outermost_open = 0;
+};
+
+// Every word a piece's reading acts on begins with one of these.
+const WordStarts kPieceWords({"if", "el", "en", "st", "#i"});
+
 // What the game alone reads at one offset: the word that holds it, if any.
 struct Probe {
   bool in_word = false;
@@ -80,7 +95,7 @@ class ScriptAnalysis {
     CheckNul();
     CheckTags();
     for (const auto& [begin, end] : lost_) ReportLost(begin, end);
-    for (const Piece& piece : pieces_) CheckPiece(piece);
+    for (size_t i = 0; i < pieces_.size(); ++i) CheckPiece(pieces_[i], piece_readings_[i]);
     CheckLandResourcesDecision();
 
     std::stable_sort(hazards_.begin(), hazards_.end(),
@@ -166,6 +181,7 @@ class ScriptAnalysis {
       if (s == objects) SetBlank(piece, land_resources_at_, kLandResourcesInclude);
       pieces_.push_back(piece);
     }
+    piece_readings_.resize(pieces_.size());
   }
 
   // --- The one alone reading and what it collects ---------------------------
@@ -208,11 +224,12 @@ class ScriptAnalysis {
     if (!after_nul && !player_setup_seen) {
       return WordStarts({"<", "if", "el", "en", "st", "#i", "ra", "54"});
     }
-    // The tags, the conditionals before the NUL, a pack's own defines.
+    // The tags, the conditionals and includes before the NUL, a pack's own
+    // defines.
     if (!after_nul && first_pack_word_ == kNotFound) {
-      return WordStarts({"<", "if", "el", "en", "st", "ZO"});
+      return WordStarts({"<", "if", "el", "en", "st", "#i", "ZO"});
     }
-    if (!after_nul) return WordStarts({"<", "if", "el", "en", "st"});
+    if (!after_nul) return WordStarts({"<", "if", "el", "en", "st", "#i"});
     if (first_pack_word_ == kNotFound) return WordStarts({"<", "ZO"});
     return WordStarts({"<"});
   }
@@ -232,6 +249,10 @@ class ScriptAnalysis {
     for (const auto& [offset, probe] : probes_) stops.push_back(offset);
     for (const auto& [offset, count] : counts_) stops.push_back(offset);
     if (has_nul) stops.push_back(cut_.size() + 1);
+    for (const Piece& piece : pieces_) {
+      stops.push_back(piece.offset);
+      stops.push_back(piece.end);
+    }
     std::sort(stops.begin(), stops.end());
     stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
 
@@ -268,6 +289,7 @@ class ScriptAnalysis {
         if (const auto probe = probes_.find(stop); probe != probes_.end()) {
           probe->second.in_word = reader.WordAt(stop, &probe->second.word);
         }
+        PiecesAt(stop, reader);
         if (has_nul && stop == cut_.size() + 1) {
           after_nul = true;
           content_before_nul = live - tags;
@@ -307,7 +329,10 @@ class ScriptAnalysis {
           }
         }
       }
-      if (word.begin < cut_.size()) TrackConditionals(word, text, tag, ifs, randoms);
+      if (word.begin < cut_.size()) {
+        TrackConditionals(word, text, tag, ifs, randoms);
+        AlongWord(word, text);
+      }
       // What it looks at narrows as the first words are found.
       if (const int phase = Phase(after_nul, player_setup_seen); phase != wanted_phase) {
         wanted = AloneWords(after_nul, player_setup_seen);
@@ -575,61 +600,74 @@ class ScriptAnalysis {
 
   bool IsSpanning(size_t offset) const { return spanning_.count(offset) > 0; }
 
-  // The piece as the pack carries it, read on its own: its conditionals and
-  // comments must close inside it, and no include may stay live.
-  void CheckPiece(const Piece& piece) {
+  // One word the game reads in the piece as the pack carries it.
+  void PieceWord(const Piece& piece, PieceReading& reading, size_t begin, std::string_view text) {
+    const auto add = [&](HazardKind kind, std::string message) {
+      reading.met.push_back({begin, {kind, 0, std::move(message)}});
+    };
+    const auto in = [&] { return " " + piece.name; };
+    auto& ifs = reading.ifs;
+    if (text == "if") {
+      ifs.push_back(begin);
+    } else if (text == "endif") {
+      if (!ifs.empty()) {
+        ifs.pop_back();
+      } else if (!IsSpanning(begin)) {
+        add(HazardKind::kUnbalancedPiece,
+            "this `endif` closes no `if` of" + in() +
+                ": in a pack it ends this map's block early, and the rest of the piece is read "
+                "for every map of the pack (this damages the other maps)");
+      }
+    } else if (text == "else" || text == "elseif") {
+      if (ifs.empty() && !IsSpanning(begin)) {
+        add(HazardKind::kUnbalancedPiece,
+            "this `" + std::string(text) + "` belongs to no `if` of" + in() +
+                ": in a pack it turns this map's block around, so the rest of the piece is "
+                "read for the other maps instead (this damages the other maps)");
+      }
+    } else if (text == "start_random") {
+      reading.randoms.push_back(begin);
+    } else if (text == "end_random") {
+      // One that closes nothing is read the same alone and in a pack.
+      if (!reading.randoms.empty()) reading.randoms.pop_back();
+    } else if (text == "#include_drs" || text == "#include") {
+      add(HazardKind::kLiveInclude,
+          "a pack leaves this include line live in " + piece.name +
+              ", and the game reads include lines whatever the conditions around them, so "
+              "its text reaches every map of the pack; only the first `" +
+              std::string(kMapDefinitionsInclude) + "` of the preamble and the first `" +
+              std::string(kLandResourcesInclude) + "` of <OBJECTS_GENERATION> are taken care of");
+    }
+  }
+
+  // A piece the alone reading did not read along: read on its own.
+  void ReadPiece(const Piece& piece, PieceReading& reading) {
     const bool blanks = piece.blank_end != 0;
     WordReader reader(full_.substr(piece.offset, piece.end - piece.offset), piece.offset,
                       blanks ? piece.blank_begin - piece.offset : 0,
                       blanks ? piece.blank_end - piece.offset : 0);
-    std::vector<size_t> ifs;
-    std::vector<size_t> randoms;
-    const std::string in = " " + piece.name;
-    // Every word it acts on begins with one of these.
-    static const WordStarts kActedOn({"if", "el", "en", "st", "#i"});
     ScriptWord word;
-    while (reader.NextWanted(kActedOn, SIZE_MAX, &word) == WordReader::Step::kWord) {
-      const std::string_view text = reader.Text(word);
-      if (text == "if") {
-        ifs.push_back(word.begin);
-      } else if (text == "endif") {
-        if (!ifs.empty()) {
-          ifs.pop_back();
-        } else if (!IsSpanning(word.begin)) {
-          Add(HazardKind::kUnbalancedPiece, word.begin,
-              "this `endif` closes no `if` of" + in +
-                  ": in a pack it ends this map's block early, and the rest of the piece is read "
-                  "for every map of the pack (this damages the other maps)");
-        }
-      } else if (text == "else" || text == "elseif") {
-        if (ifs.empty() && !IsSpanning(word.begin)) {
-          Add(HazardKind::kUnbalancedPiece, word.begin,
-              "this `" + std::string(text) + "` belongs to no `if` of" + in +
-                  ": in a pack it turns this map's block around, so the rest of the piece is "
-                  "read for the other maps instead (this damages the other maps)");
-        }
-      } else if (text == "start_random") {
-        randoms.push_back(word.begin);
-      } else if (text == "end_random") {
-        // One that closes nothing is read the same alone and in a pack.
-        if (!randoms.empty()) randoms.pop_back();
-      } else if (text == "#include_drs" || text == "#include") {
-        Add(HazardKind::kLiveInclude, word.begin,
-            "a pack leaves this include line live in " + piece.name +
-                ", and the game reads include lines whatever the conditions around them, so "
-                "its text reaches every map of the pack; only the first `" +
-                std::string(kMapDefinitionsInclude) + "` of the preamble and the first `" +
-                std::string(kLandResourcesInclude) + "` of <OBJECTS_GENERATION> are taken care of");
-      }
+    while (reader.NextWanted(kPieceWords, SIZE_MAX, &word) == WordReader::Step::kWord) {
+      PieceWord(piece, reading, word.begin, reader.Text(word));
     }
-    for (size_t at : ifs) {
+    reading.depth = reader.depth();
+    reading.outermost_open = reader.outermost_open();
+  }
+
+  // The piece as the pack carries it: its conditionals and comments must
+  // close inside it, and no include may stay live.
+  void CheckPiece(const Piece& piece, PieceReading& reading) {
+    if (!reading.along) ReadPiece(piece, reading);
+    for (auto& hazard : reading.met) hazards_.push_back(std::move(hazard));
+    const std::string in = " " + piece.name;
+    for (size_t at : reading.ifs) {
       if (IsSpanning(at)) continue;
       Add(HazardKind::kUnbalancedPiece, at,
           "this `if` has no `endif` before the end of" + in +
               ": in a pack it takes the pack's own `endif`, so the blocks of the maps after it "
               "are skipped unless this map is drawn (this damages the other maps)");
     }
-    for (size_t at : randoms) {
+    for (size_t at : reading.randoms) {
       if (IsSpanning(at)) continue;
       Add(HazardKind::kUnbalancedPiece, at,
           "this `start_random` has no `end_random` before the end of" + in +
@@ -637,14 +675,77 @@ class ScriptAnalysis {
               "(the other maps are not harmed)");
     }
     // A cut at a '<' inside a comment is reported where the '<' stands.
-    if (reader.depth() > 0 && !cut_in_comment_.count(piece.end) &&
+    if (reading.depth > 0 && !cut_in_comment_.count(piece.end) &&
         !not_live_tags_.count(piece.end)) {
-      Add(HazardKind::kUnbalancedPiece, reader.outermost_open(),
+      Add(HazardKind::kUnbalancedPiece, reading.outermost_open,
           "this comment is not closed before the end of" + in +
               ": in a pack it swallows the pack's `endif` and the blocks after it (this damages "
               "the other maps); close it with a `*/` of its own");
     }
     CheckBlanking(piece);
+  }
+
+  // --- Pieces read along with the alone reading -----------------------------
+  //
+  // From a start where the alone reading is outside every comment and no word
+  // runs across, a piece holds the same words as the script alone, but for
+  // the blanked include (when its bytes are whole words) and the last word,
+  // which the piece's end may cut short. Such a piece is read along, word by
+  // word, and costs no reading of its own.
+
+  bool BlankedWholeWords(const Piece& piece) const {
+    if (piece.blank_end == 0) return true;
+    return (piece.blank_begin == piece.offset || IsBlankByte(cut_[piece.blank_begin - 1])) &&
+           piece.blank_end < piece.end && IsBlankByte(cut_[piece.blank_end]);
+  }
+
+  // At a stop of the alone reading at `at`: pieces end there, then pieces
+  // begin there.
+  void PiecesAt(size_t at, const WordReader& reader) {
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+      const Piece& piece = pieces_[i];
+      PieceReading& reading = piece_readings_[i];
+      if (reading.along && piece.end == at && !reading.ended) EndAlong(piece, reading, reader);
+    }
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+      const Piece& piece = pieces_[i];
+      if (piece.offset != at || piece.offset == piece.end) continue;
+      const bool clean_start = at == 0 || IsBlankByte(cut_[at - 1]) || IsBlankByte(cut_[at]);
+      piece_readings_[i].along = reader.depth() == 0 && clean_start && BlankedWholeWords(piece);
+    }
+  }
+
+  // The piece's last word, cut short when a word of the script runs on
+  // across its end; it cannot be a comment mark alone, as it holds the '<'.
+  void EndAlong(const Piece& piece, PieceReading& reading, const WordReader& reader) {
+    reading.ended = true;
+    reading.depth = reader.depth();
+    reading.outermost_open = reader.outermost_open();
+    const size_t end = piece.end;
+    if (end == cut_.size() || IsBlankByte(cut_[end - 1])) return;
+    ScriptWord whole;
+    if (!reader.WordAt(end - 1, &whole)) return;
+    const std::string_view text = cut_.substr(whole.begin, end - whole.begin);
+    if (text == "/*") {
+      if (reading.depth++ == 0) reading.outermost_open = whole.begin;
+    } else if (text == "*/" && reading.depth > 0) {
+      --reading.depth;
+    } else if (reading.depth == 0) {
+      PieceWord(piece, reading, whole.begin, text);
+    }
+  }
+
+  // A word the alone reading gave, to the pieces read along that hold it.
+  void AlongWord(const ScriptWord& word, std::string_view text) {
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+      PieceReading& reading = piece_readings_[i];
+      const Piece& piece = pieces_[i];
+      if (!reading.along || reading.ended || word.begin < piece.offset || word.end > piece.end) {
+        continue;
+      }
+      if (word.begin >= piece.blank_begin && word.begin < piece.blank_end) continue;
+      PieceWord(piece, reading, word.begin, text);
+    }
   }
 
   // The blanking is by bytes, not words: a longer word loses only its start.
@@ -686,6 +787,7 @@ class ScriptAnalysis {
   std::array<size_t, kSectionCount> section_end_{};
   std::vector<std::pair<size_t, size_t>> lost_;
   std::vector<Piece> pieces_;
+  std::vector<PieceReading> piece_readings_;
   size_t land_resources_at_ = kNotFound;
 
   // Collected by the alone reading.
