@@ -196,17 +196,25 @@ class ScriptAnalysis {
     if (land_resources_at_ != kNotFound) AskWordAt(land_resources_at_);
   }
 
-  // The live words ReadAlone looks at, by their first byte; it only counts
-  // the others.
-  FirstBytes AloneWords(bool after_nul, bool player_setup_seen) const {
+  // The live words ReadAlone looks at, by how they begin; it only counts the
+  // others.
+  WordStarts AloneWords(bool after_nul, bool player_setup_seen) const {
     if (first_content_.size() < 4 || (after_nul && after_nul_.size() < 4)) {
-      return FirstBytes::Every();
+      return WordStarts::Every();
     }
-    std::string bytes = "<";                          // section tags
-    if (!after_nul) bytes += "ies";                   // if, else, elseif, endif, start_random, ...
-    if (!player_setup_seen) bytes += "#r5";           // the definitions include
-    if (first_pack_word_ == kNotFound) bytes += 'Z';  // a pack's own defines
-    return FirstBytes(bytes);
+    if (!after_nul && !player_setup_seen && first_pack_word_ == kNotFound) {
+      return WordStarts({"<", "if", "el", "en", "st", "#i", "ra", "54", "ZO"});
+    }
+    if (!after_nul && !player_setup_seen) {
+      return WordStarts({"<", "if", "el", "en", "st", "#i", "ra", "54"});
+    }
+    // The tags, the conditionals before the NUL, a pack's own defines.
+    if (!after_nul && first_pack_word_ == kNotFound) {
+      return WordStarts({"<", "if", "el", "en", "st", "ZO"});
+    }
+    if (!after_nul) return WordStarts({"<", "if", "el", "en", "st"});
+    if (first_pack_word_ == kNotFound) return WordStarts({"<", "ZO"});
+    return WordStarts({"<"});
   }
 
   // What AloneWords depends on.
@@ -243,7 +251,7 @@ class ScriptAnalysis {
     std::vector<std::pair<size_t, bool>> randoms;
 
     WordReader reader(full_, 0);
-    FirstBytes wanted = AloneWords(after_nul, player_setup_seen);
+    WordStarts wanted = AloneWords(after_nul, player_setup_seen);
     int wanted_phase = Phase(after_nul, player_setup_seen);
     size_t next_stop = 0;
     ScriptWord word;
@@ -543,7 +551,7 @@ class ScriptAnalysis {
       const size_t body = first_[cut_section] + SectionTag(SectionKind(cut_section)).size();
       WordReader reader(cut_.substr(body, begin - body), body);
       ScriptWord word;
-      reader.NextWanted(FirstBytes(""), SIZE_MAX, &word);
+      reader.NextWanted(WordStarts({}), SIZE_MAX, &word);
       ends_in_comment = reader.depth() > 0;
     }
     if (!loses_words && !ends_in_comment) return;
@@ -578,7 +586,7 @@ class ScriptAnalysis {
     std::vector<size_t> randoms;
     const std::string in = " " + piece.name;
     // Every word it acts on begins with one of these.
-    static const FirstBytes kActedOn("ies#");
+    static const WordStarts kActedOn({"if", "el", "en", "st", "#i"});
     ScriptWord word;
     while (reader.NextWanted(kActedOn, SIZE_MAX, &word) == WordReader::Step::kWord) {
       const std::string_view text = reader.Text(word);
@@ -711,7 +719,7 @@ std::vector<ScriptHazard> AnalyseMapScript(std::string_view text) {
 bool IsTolvenekPack(std::string_view text) {
   if (text.substr(0, kPackBanner.size()) == kPackBanner) return true;
   WordReader reader(text, 0);
-  static const FirstBytes kDefines("Z");
+  static const WordStarts kDefines({"ZO"});
   ScriptWord word;
   while (reader.NextWanted(kDefines, SIZE_MAX, &word) == WordReader::Step::kWord) {
     if (IsPackDefine(reader.Text(word))) return true;

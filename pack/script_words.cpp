@@ -72,21 +72,38 @@ uint64_t EqualMask(const char* p, char c) {
 
 }  // namespace
 
-FirstBytes::FirstBytes(std::string_view bytes) {
-  for (char c : bytes) table_[static_cast<unsigned char>(c)] |= kWanted;
-  table_['/'] |= kLook;
+WordStarts::WordStarts(std::initializer_list<std::string_view> prefixes) {
+  for (std::string_view prefix : prefixes) {
+    const auto first = static_cast<unsigned char>(prefix[0]);
+    if (prefix.size() == 1) {
+      table_[first] |= kAnySecond;
+    } else if (!(table_[first] & kSecond)) {
+      table_[first] |= kSecond;
+      second_[first] = {prefix[1], prefix[1]};
+    } else {
+      second_[first][1] = prefix[1];
+    }
+  }
+  table_['/'] |= kSlash;
 }
 
-FirstBytes FirstBytes::Every() {
-  FirstBytes every("");
-  for (uint8_t& entry : every.table_) entry |= kWanted;
+WordStarts WordStarts::Every() {
+  WordStarts every({});
+  for (uint8_t& entry : every.table_) entry |= kAnySecond;
   return every;
 }
 
 WordReader::WordReader(std::string_view text, size_t base, size_t blank_begin, size_t blank_end)
     : text_(text), base_(base), blank_begin_(blank_begin), blank_end_(blank_end) {}
 
-uint64_t WordReader::BlankBits(size_t block) const {
+inline uint64_t WordReader::BlankBits(size_t block) const {
+  if (text_.size() - block >= kBlock && (blank_end_ <= block || blank_begin_ >= block + kBlock)) {
+    return BlankMask(text_.data() + block);
+  }
+  return EdgeBlankBits(block);
+}
+
+uint64_t WordReader::EdgeBlankBits(size_t block) const {
   const size_t size = text_.size();
   uint64_t bits;
   if (size - block >= kBlock) {
@@ -210,7 +227,7 @@ size_t WordReader::NextMark() {
   return mark_at_;
 }
 
-WordReader::Step WordReader::NextWanted(const FirstBytes& wanted, size_t stop, ScriptWord* word) {
+WordReader::Step WordReader::NextWanted(const WordStarts& wanted, size_t stop, ScriptWord* word) {
   const char* const data = text_.data();
   const size_t size = text_.size();
   const size_t limit = stop < base_ ? 0 : stop - base_;
@@ -233,19 +250,19 @@ WordReader::Step WordReader::NextWanted(const FirstBytes& wanted, size_t stop, S
     }
     if (!synced_) Sync(pos_);
     for (;;) {
+      const char* const block = data + block_;
       uint64_t left = starts_;
-      if (limit < block_ + kBlock) left &= limit <= block_ ? 0 : LowBits(limit - block_);
-      // Live words whose first byte is neither wanted nor '/' are only counted.
+      if (limit < block_ + kBlock) left &= limit > block_ ? LowBits(limit - block_) : 0;
+      // A live word whose first byte nothing wants is only counted.
       uint64_t passed = 0;
       while (left != 0 &&
-             wanted.table_[static_cast<unsigned char>(data[block_ + std::countr_zero(left)])] ==
-                 0) {
+             wanted.table_[static_cast<unsigned char>(block[std::countr_zero(left)])] == 0) {
         ++passed;
         left &= left - 1;
       }
       live_ += passed;
       if (left == 0) {
-        starts_ &= ~LowBits(limit <= block_ ? 0 : limit - block_);
+        starts_ &= limit < block_ + kBlock ? ~LowBits(limit > block_ ? limit - block_ : 0) : 0;
         if (starts_ != 0) return Step::kStop;  // the rest begin at the stop or later
         if (!NextBlock()) return Step::kEnd;
         continue;
@@ -253,8 +270,19 @@ WordReader::Step WordReader::NextWanted(const FirstBytes& wanted, size_t stop, S
       const unsigned bit = unsigned(std::countr_zero(left));
       starts_ &= ~LowBits(bit);
       const size_t begin = block_ + bit;
+      const auto first = static_cast<unsigned char>(data[begin]);
+      const char second = begin + 1 < size ? data[begin + 1] : ' ';
+      const uint8_t flags = wanted.table_[first];
+      bool want = (flags & WordStarts::kAnySecond) ||
+                  ((flags & WordStarts::kSecond) &&
+                   (second == wanted.second_[first][0] || second == wanted.second_[first][1]));
+      if (!want && !(first == '/' && second == '*')) {
+        starts_ &= starts_ - 1;
+        ++live_;
+        continue;
+      }
       const size_t end = TakeWord(bit);
-      if (end - begin == 2 && data[begin] == '/' && data[begin + 1] == '*') {
+      if (end - begin == 2 && first == '/' && second == '*') {
         depth_ = 1;
         outermost_open_ = base_ + begin;
         last_mark_ = begin;
@@ -262,7 +290,9 @@ WordReader::Step WordReader::NextWanted(const FirstBytes& wanted, size_t stop, S
         break;
       }
       ++live_;
-      if (wanted.Has(data[begin])) {
+      // The second byte may have been a blanked one.
+      want = want && ((flags & WordStarts::kAnySecond) || end - begin >= 2);
+      if (want) {
         *word = {base_ + begin, base_ + end, true};
         return Step::kWord;
       }

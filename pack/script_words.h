@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -21,19 +22,21 @@ struct ScriptWord {
   bool live;  // read by the game: outside every comment and no comment mark
 };
 
-// The first bytes of the live words a reader hands out; it only counts the
-// other live words, without looking further at them.
-class FirstBytes {
+// How the live words a reader hands out begin: each prefix is one byte, or
+// two. The reader only counts the other live words, without looking further
+// at them; a word it hands out may still be longer than the caller wants.
+class WordStarts {
  public:
-  explicit FirstBytes(std::string_view bytes);
-  static FirstBytes Every();
-  bool Has(char c) const { return (table_[static_cast<unsigned char>(c)] & kWanted) != 0; }
+  explicit WordStarts(std::initializer_list<std::string_view> prefixes);
+  static WordStarts Every();
 
  private:
   friend class WordReader;
-  static constexpr uint8_t kWanted = 1;
-  static constexpr uint8_t kLook = 2;  // '/', which may open a comment
+  static constexpr uint8_t kAnySecond = 1;  // a one-byte prefix
+  static constexpr uint8_t kSecond = 2;     // two-byte prefixes, their second bytes in second_
+  static constexpr uint8_t kSlash = 4;      // '/', which may open a comment
   std::array<uint8_t, 256> table_{};
+  std::array<std::array<char, 2>, 256> second_{};
 };
 
 // The words of a text one at a time, from outside any comment, holding
@@ -50,12 +53,12 @@ class WordReader {
   bool Next(ScriptWord* word);
 
   enum class Step { kWord, kStop, kEnd };
-  // Reads on to the next live word whose first byte `wanted` has, and gives
+  // Reads on to the next live word that begins as `wanted` says, and gives
   // it (kWord). The words passed on the way are read all the same: comments
   // open and close, and live words are counted. Stops (kStop) before the
   // first word that begins at `stop` (an offset with the base) or later;
   // kEnd when no live word is left.
-  Step NextWanted(const FirstBytes& wanted, size_t stop, ScriptWord* word);
+  Step NextWanted(const WordStarts& wanted, size_t stop, ScriptWord* word);
 
   // Right after a stop at `offset`, or after the end: the word that holds
   // the byte at `offset` (with whether the game reads it), or false when the
@@ -76,6 +79,7 @@ class WordReader {
  private:
   // Bit i set when byte `block` + i is white space, blanked, or past the end.
   uint64_t BlankBits(size_t block) const;
+  uint64_t EdgeBlankBits(size_t block) const;
   bool BlankAt(size_t at) const;
   bool StartsWordAt(size_t at) const;
   // Loads the 64-byte block holding `at`, with the words that begin in it at
