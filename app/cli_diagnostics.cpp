@@ -54,28 +54,32 @@ void PrintRows(std::ostream& out, const std::vector<std::vector<std::string>>& r
   }
 }
 
-PoolScript Analysed(std::string shown, std::string_view name, std::string_view text) {
-  PoolScript script;
-  script.shown = std::move(shown);
-  script.name = std::string(name);
-  script.hazards = AnalyseMapScript(text);
-  // As the random block decides it: the include anywhere in the objects
-  // section as cut, up to the next '<'.
-  const std::string_view cut = text.substr(0, text.find('\0'));
-  const size_t objects = cut.find(SectionTag(SectionKind::kObjectsGeneration));
-  if (objects != std::string_view::npos) {
-    const std::string_view section = cut.substr(objects, cut.find('<', objects + 1) - objects);
-    script.land_resources = section.find(kLandResourcesInclude) != std::string_view::npos;
+}  // namespace
+
+std::vector<PoolScript> PoolPlaces(FileSystem& fs, const std::string& folder,
+                                   const SelectionFlags& selection,
+                                   const std::vector<std::string>& custom_names) {
+  std::vector<PoolScript> places;
+  const std::string archive = fs.DisplayPath(JoinPath(folder, kDrsArchivePath));
+  for (const BuiltinMap& map : SelectBuiltinMaps(selection)) {
+    places.push_back({archive + "#" + std::to_string(map.id), std::string(map.label), {}});
   }
-  return script;
+  const PackPaths paths = MakePackPaths(folder);
+  for (const std::string& name : custom_names) {
+    places.push_back({fs.DisplayPath(paths.Script(name)), name, {}});
+  }
+  return places;
 }
 
-}  // namespace
+void AnalysePoolScript(const MapSections& map, PoolScript* script) {
+  script->hazards = AnalyseMapScript(map.script);
+  script->land_resources = UsesLandResources(map);  // as the random block decides it
+}
 
 Status LoadPoolScripts(FileSystem& fs, const std::string& folder, const SelectionFlags& selection,
                        const std::vector<std::string>& custom_names,
                        std::vector<PoolScript>* scripts) {
-  const std::string shown = fs.DisplayPath(JoinPath(folder, kDrsArchivePath));
+  *scripts = PoolPlaces(fs, folder, selection, custom_names);
   const std::vector<BuiltinMap> builtin = SelectBuiltinMaps(selection);
   if (!builtin.empty()) {
     // One open and one scan of the archive for all of them, as the job does.
@@ -83,38 +87,53 @@ Status LoadPoolScripts(FileSystem& fs, const std::string& folder, const Selectio
     for (const BuiltinMap& map : builtin) ids.push_back(map.id);
     DrsArchive archive;
     if (Status opened = archive.Open(fs, folder, ids); !opened.ok()) return opened;
-    for (const BuiltinMap& map : builtin) {
+    for (size_t n = 0; n < builtin.size(); ++n) {
       std::string_view text;
-      if (Status read = archive.Read(map.id, &text); !read.ok()) return read;
-      scripts->push_back(Analysed(shown + "#" + std::to_string(map.id), map.label, text));
+      if (Status read = archive.Read(builtin[n].id, &text); !read.ok()) return read;
+      AnalysePoolScript(SplitMapScript(text), &(*scripts)[n]);
     }
   }
   const PackPaths paths = MakePackPaths(folder);
-  for (const std::string& name : custom_names) {
-    const std::string path = paths.Script(name);
+  for (size_t j = 0; j < custom_names.size(); ++j) {
+    const std::string& name = custom_names[j];
     std::string text;
-    if (Status read = ReadWholeFile(fs, path, ShownInRandom(name), &text); !read.ok()) return read;
-    scripts->push_back(Analysed(fs.DisplayPath(path), name, text));
+    if (Status read = ReadWholeFile(fs, paths.Script(name), ShownInRandom(name), &text);
+        !read.ok()) {
+      return read;
+    }
+    AnalysePoolScript(SplitMapScript(text), &(*scripts)[builtin.size() + j]);
   }
   return {};
 }
 
 int PrintPoolWarnings(std::ostream& err, const std::vector<PoolScript>& scripts,
                       const std::string& pack_shown) {
+  // Gathered a chunk at a time: standard error writes each piece at once, and
+  // a pool of thousands of maps would cost thousands of writes.
+  constexpr size_t kChunk = 64 * 1024;
+  std::string text;
+  const auto put = [&](std::string_view where, std::string_view kind, std::string_view message) {
+    text.append(where).append(": ").append(kind).append(message).append("\n");
+    if (text.size() < kChunk) return;
+    err << text;
+    text.clear();
+  };
   int warnings = 0;
   for (const PoolScript& script : scripts) {
     for (const ScriptHazard& hazard : script.hazards) {
-      err << script.shown << ":" << hazard.line << ": warning: " << hazard.message << "\n";
+      put(script.shown + ":" + std::to_string(hazard.line), "warning: ", hazard.message);
       ++warnings;
     }
   }
-  if (scripts.empty()) return warnings;
-  for (const PoolNotice& notice : AnalyseChances(SplitChances(static_cast<int>(scripts.size())))) {
-    const std::string& where =
-        notice.map_number >= 0 ? scripts[notice.map_number].shown : pack_shown;
-    err << where << ": " << (notice.warning ? "warning: " : "note: ") << notice.message << "\n";
-    warnings += notice.warning;
+  if (!scripts.empty()) {
+    for (const PoolNotice& notice :
+         AnalyseChances(SplitChances(static_cast<int>(scripts.size())))) {
+      put(notice.map_number >= 0 ? scripts[notice.map_number].shown : pack_shown,
+          notice.warning ? "warning: " : "note: ", notice.message);
+      warnings += notice.warning;
+    }
   }
+  err << text;
   return warnings;
 }
 

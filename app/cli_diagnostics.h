@@ -9,6 +9,7 @@
 
 #include "base/status.h"
 #include "gamedata/catalogue.h"
+#include "pack/map_sections.h"
 #include "pack/script_analysis.h"
 #include "platform/file_system.h"
 
@@ -21,6 +22,24 @@ struct PoolScript {
   std::vector<ScriptHazard> hazards;
   bool land_resources = false;  // takes the land-resources define
 };
+
+// The maps of the pool in pool order (the selected built-in maps, then
+// `custom_names`), each with where it comes from; nothing is read yet.
+std::vector<PoolScript> PoolPlaces(FileSystem& fs, const std::string& folder,
+                                   const SelectionFlags& selection,
+                                   const std::vector<std::string>& custom_names);
+
+// Fills in what a pack would make of the map cut as `map`.
+void AnalysePoolScript(const MapSections& map, PoolScript* script);
+
+// The maps of the pool in pool order (the selected built-in maps, then
+// `custom_names`), each with where it comes from; nothing is read yet.
+std::vector<PoolScript> PoolPlaces(FileSystem& fs, const std::string& folder,
+                                   const SelectionFlags& selection,
+                                   const std::vector<std::string>& custom_names);
+
+// Fills in what a pack would make of the map cut as `map`.
+void AnalysePoolScript(const MapSections& map, PoolScript* script);
 
 // Reads and analyses the scripts of the pool in pool order, one at a time
 // (no script is kept): the selected built-in maps from the archive, then

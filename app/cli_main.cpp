@@ -343,11 +343,15 @@ class DialogOrder {
   explicit DialogOrder(FileSystem& fs) : fs_(fs) {}
   void Insert(std::string name) {
     std::string ansi = fs_.AnsiName(name).value_or(name);
-    const size_t at = SortedInsertPosition(ansi_, ansi);
+    // Names are often given in order already: after the last one, the
+    // search would end at the end too.
+    const size_t at = !ansi_.empty() && CompareScriptNames(ansi_.back(), ansi) < 0
+                          ? ansi_.size()
+                          : SortedInsertPosition(ansi_, ansi);
     ansi_.insert(ansi_.begin() + at, std::move(ansi));
     names_.insert(names_.begin() + at, std::move(name));
   }
-  const std::vector<std::string>& names() const { return names_; }
+  std::vector<std::string> TakeNames() { return std::move(names_); }
 
  private:
   FileSystem& fs_;
@@ -372,7 +376,7 @@ void PrintList(FileSystem& fs, const std::string& folder, const std::string& how
   const PackPaths paths = MakePackPaths(folder);
   std::cout << "Custom scripts in " << fs.DisplayPath(paths.random_folder) << ":\n";
   rows.clear();
-  for (const std::string& name : sorted.names()) {
+  for (const std::string& name : sorted.TakeNames()) {
     // A pack offered as a map would collide with the pack it goes into.
     if (IsPackFile(fs, paths.Script(name))) {
       rows.push_back({name, "(pack made by Tolvenek)"});
@@ -517,40 +521,56 @@ int Run(const std::vector<std::string>& args) {
   job.selection = request.selection;
   job.output_name = request.output;
   job.replace_any = request.force;
-  DialogOrder custom(fs);
-  for (const std::string& name : request.custom) {
-    FsError error = FsError::kOk;
-    if (!CustomScriptExists(fs, folder, name, &error)) {
-      std::cerr << "tolvenek-cli: "
-                << (error == FsError::kNotRegular ? "Cannot open " + ShownInRandom(name) + ": " +
-                                                        fs.DisplayPath(paths.Script(name)) + ": " +
-                                                        std::string(DescribeFsError(error))
-                                                  : MissingCustomScript(fs, folder, name))
-                << "\n";
-      return kExitFailed;
-    }
-    // The same place the dialog's sorted list would give it.
-    custom.Insert(name);
+  {
+    DialogOrder custom(fs);
+    // The same place the dialog's sorted list would give each.
+    for (const std::string& name : request.custom) custom.Insert(name);
+    job.custom_names = custom.TakeNames();
   }
-  job.custom_names = custom.names();
+  // A missing or unusual script is told of before anything else, in the order
+  // given. Looked for only when a run fails, so that a run that succeeds
+  // opens each script once.
+  const auto missing_script = [&]() -> std::string {
+    for (const std::string& name : request.custom) {
+      FsError error = FsError::kOk;
+      if (CustomScriptExists(fs, folder, name, &error)) continue;
+      return error == FsError::kNotRegular ? "Cannot open " + ShownInRandom(name) + ": " +
+                                                 fs.DisplayPath(paths.Script(name)) + ": " +
+                                                 std::string(DescribeFsError(error))
+                                           : MissingCustomScript(fs, folder, name);
+    }
+    return "";
+  };
 
   // The player hears what a pack would lose or break before it is written.
-  std::vector<PoolScript> scripts;
-  const Status loaded = LoadPoolScripts(fs, folder, job.selection, job.custom_names, &scripts);
   const std::string pack_shown = fs.DisplayPath(paths.target);
-  if (request.dry_run) return DryRun(request, scripts, loaded, pack_shown);
-  if (loaded.ok()) {
-    const int warnings = PrintPoolWarnings(std::cerr, scripts, pack_shown);
-    if (request.strict && warnings > 0) {
-      std::cerr << "tolvenek-cli: --strict: " << warnings
-                << (warnings == 1 ? " warning" : " warnings") << "; nothing written\n";
+  if (request.dry_run) {
+    if (const std::string missing = missing_script(); !missing.empty()) {
+      std::cerr << "tolvenek-cli: " << missing << "\n";
       return kExitFailed;
     }
+    std::vector<PoolScript> scripts;
+    const Status loaded = LoadPoolScripts(fs, folder, job.selection, job.custom_names, &scripts);
+    return DryRun(request, scripts, loaded, pack_shown);
   }
+  // The job reads each script once; the warnings come from those same bytes.
+  // Named here, under this thread's hold on the folder listings: the look
+  // itself runs on a thread of its own and needs nothing but the maps.
+  std::vector<PoolScript> scripts = PoolPlaces(fs, folder, job.selection, job.custom_names);
+  job.inspect = [&](const std::vector<MapSections>& maps) -> std::string {
+    for (size_t n = 0; n < maps.size() && n < scripts.size(); ++n) {
+      AnalysePoolScript(maps[n], &scripts[n]);
+    }
+    const int warnings = PrintPoolWarnings(std::cerr, scripts, pack_shown);
+    if (!request.strict || warnings == 0) return "";
+    return "--strict: " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
+           "; nothing written";
+  };
 
   const JobOutcome outcome = RunGenerationJob(fs, job);
   if (outcome.failed) {
-    std::cerr << "tolvenek-cli: " << outcome.detailed << "\n";
+    const std::string missing = missing_script();
+    std::cerr << "tolvenek-cli: " << (missing.empty() ? outcome.detailed : missing) << "\n";
     return kExitFailed;
   }
   std::cout << outcome.message << "\n" << outcome.written_path << "\n";

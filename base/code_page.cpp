@@ -1,5 +1,7 @@
 #include "base/code_page.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 namespace tolvenek {
@@ -27,6 +29,10 @@ int Cp1252Byte(uint32_t code) {
 }  // namespace
 
 std::optional<std::string> Cp1252FromUtf8(std::string_view text) {
+  // Plain ASCII is the same in both.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    return std::string(text);
+  }
   const std::optional<std::u32string> codes = DecodeUtf8(text);
   if (!codes) return std::string(text);
   std::string out;

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/letter_case.h"
@@ -80,6 +82,48 @@ Status ReadCustomScript(FileSystem& fs, const PackPaths& paths, const std::strin
   return {};
 }
 
+// The job's look at the maps, on a thread of its own while the blocks are
+// written and flushed: its reading then costs no time beside theirs. Its
+// verdict is waited for before the target is replaced, and always before
+// the maps are let go.
+class Inspection {
+ public:
+  Inspection(const InspectMaps& inspect, const std::vector<MapSections>& maps) {
+    if (!inspect) return;
+    const auto run = [this, &inspect, &maps] {
+      try {
+        if (std::string refusal = inspect(maps); !refusal.empty()) {
+          verdict_ = Failed(StatusKind::kRefused, std::move(refusal));
+        }
+      } catch (const std::bad_alloc&) {
+        verdict_ = Failed(StatusKind::kOutOfMemory, std::string(kNotEnoughMemory));
+      }
+    };
+    try {
+      thread_ = std::thread(run);
+    } catch (const std::system_error&) {
+      run();  // no thread to be had: look first, then write
+    }
+  }
+  Inspection(const Inspection&) = delete;
+  Inspection& operator=(const Inspection&) = delete;
+  ~Inspection() { Wait(); }
+
+  // Ok to go on, else what the build fails with.
+  const Status& Verdict() {
+    Wait();
+    return verdict_;
+  }
+
+ private:
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::thread thread_;
+  Status verdict_;
+};
+
 std::string WriteFailure(FsError error) {
   return "Cannot write temp file: " + std::string(DescribeFsError(error));
 }
@@ -151,6 +195,7 @@ Status WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArch
     maps.push_back(SplitOwnedScript(std::move(text)));
   }
 
+  Inspection inspection(job.inspect, maps);
   WriteRandomBlock(out, chances, maps);
   WriteSectionBlocks(out, maps, loaded.land_resources);
   // The last pieces go out before the scripts they point into are let go.
@@ -171,7 +216,6 @@ Status WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArch
                          "the file shrank while it was read"));
   }
   if (flushed != FsError::kOk) return write_failed(flushed);
-  maps.clear();
 
   // The target is replaced only by a complete pack that is on the disk.
   if ((error = out.Flush()) != FsError::kOk || (error = file->Sync()) != FsError::kOk ||
@@ -179,6 +223,8 @@ Status WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArch
     return write_failed(error);
   }
   file.reset();
+  if (const Status& verdict = inspection.Verdict(); !verdict.ok()) return verdict;
+  maps.clear();
   if ((error = fs.MoveFileOver(temp, paths.target)) != FsError::kOk) {
     const std::string why(DescribeFsError(error));
     return Failed(StatusKind::kFileFailed, "Cannot replace " + job.output_name + ": " + why,

@@ -114,6 +114,8 @@ void ScanBlock(const char* block, unsigned* less_than, unsigned* tag_starts) {
 
 MapSections SplitMapScript(std::string_view text) {
   if (text.empty()) return {};
+  MapSections map;
+  map.script = text;
   const char* const begin = text.data();
   if (const void* nul = std::memchr(begin, '\0', text.size())) {
     text = text.substr(0, size_t(static_cast<const char*>(nul) - begin));
@@ -129,7 +131,6 @@ MapSections SplitMapScript(std::string_view text) {
   std::array<const char*, kSectionCount> starts{};
   unsigned found = 0;
   unsigned open = 0;  // found sections whose end is not known yet
-  MapSections map;
   const auto close = [&](const char* at) {
     for (int s = 0; open != 0; ++s) {
       if (open & (1u << s)) {

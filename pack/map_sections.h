@@ -37,6 +37,8 @@ std::string_view SectionTag(SectionKind kind);
 // the writers blank include lines by writing spaces in their place rather
 // than by editing the text.
 struct MapSections {
+  // The whole script as read, NUL byte and all.
+  std::string_view script;
   // Everything before the first "<PLAYER_SETUP>"; empty without one.
   std::string_view preamble;
   // From the tag's '<' up to, not including, the next '<' (or the end).

@@ -4,7 +4,6 @@
 #include <array>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "pack/map_sections.h"
@@ -46,6 +45,21 @@ struct Piece {
   size_t blank_end = 0;
 };
 
+// What the game reads of one piece on its own: the conditionals and comment
+// it leaves open, and what it found on the way.
+struct PieceReading {
+  bool along = false;  // read along with the alone reading
+  bool ended = false;
+  std::vector<size_t> ifs;
+  std::vector<size_t> randoms;
+  std::vector<std::pair<size_t, ScriptHazard>> met;
+  int depth = 0;
+  size_t outermost_open = 0;
+};
+
+// Every word a piece's reading acts on begins with one of these.
+const WordStarts kPieceWords({"if", "el", "en", "st", "#i"});
+
 // What the game alone reads at one offset: the word that holds it, if any.
 struct Probe {
   bool in_word = false;
@@ -62,12 +76,14 @@ class ScriptAnalysis {
   explicit ScriptAnalysis(std::string_view text) : full_(text), lines_(text) {
     const size_t nul = text.find('\0');
     cut_ = nul == kNotFound ? text : text.substr(0, nul);
+    // Cut as the builder cuts: the first copy of each tag, up to the next '<'.
+    const MapSections map = SplitMapScript(cut_);
     for (int s = 0; s < kSectionCount; ++s) {
-      const std::string_view tag = SectionTag(SectionKind(s));
-      for (size_t at = cut_.find(tag); at != kNotFound; at = cut_.find(tag, at + 1)) {
-        occurrences_[s].push_back(at);
+      first_[s] = kNotFound;
+      if (const auto& section = map.sections[s]) {
+        first_[s] = size_t(section->data() - cut_.data());
+        section_end_[s] = first_[s] + section->size();
       }
-      if (!occurrences_[s].empty()) section_end_[s] = SectionEnd(occurrences_[s][0]);
     }
   }
 
@@ -79,7 +95,7 @@ class ScriptAnalysis {
     CheckNul();
     CheckTags();
     for (const auto& [begin, end] : lost_) ReportLost(begin, end);
-    for (const Piece& piece : pieces_) CheckPiece(piece);
+    for (size_t i = 0; i < pieces_.size(); ++i) CheckPiece(pieces_[i], piece_readings_[i]);
     CheckLandResourcesDecision();
 
     std::stable_sort(hazards_.begin(), hazards_.end(),
@@ -99,15 +115,7 @@ class ScriptAnalysis {
 
   std::string LineText(size_t offset) const { return std::to_string(lines_.LineOf(offset)); }
 
-  size_t SectionEnd(size_t start) const {
-    const size_t end = cut_.find('<', start + 1);
-    return end == kNotFound ? cut_.size() : end;
-  }
-
-  size_t First(SectionKind kind) const {
-    const auto& list = occurrences_[int(kind)];
-    return list.empty() ? kNotFound : list[0];
-  }
+  size_t First(SectionKind kind) const { return first_[int(kind)]; }
 
   std::string SectionName(int s) const {
     return "the " + std::string(SectionTag(SectionKind(s))) + " section";
@@ -124,7 +132,7 @@ class ScriptAnalysis {
     const size_t player_setup = First(SectionKind::kPlayerSetup);
     if (player_setup != kNotFound) covered.push_back({0, player_setup});
     for (int s = 0; s < kSectionCount; ++s) {
-      if (!occurrences_[s].empty()) covered.push_back({occurrences_[s][0], section_end_[s]});
+      if (first_[s] != kNotFound) covered.push_back({first_[s], section_end_[s]});
     }
     std::sort(covered.begin(), covered.end());
     size_t at = 0;
@@ -144,29 +152,36 @@ class ScriptAnalysis {
 
   // As the builder blanks: the first occurrence in the piece, wherever it
   // stands, by bytes.
-  static void SetBlank(Piece& piece, std::string_view script, std::string_view include) {
-    const size_t at = script.substr(piece.offset, piece.end - piece.offset).find(include);
+  static void SetBlank(Piece& piece, size_t at, std::string_view include) {
     if (at == kNotFound) return;
-    piece.blank_begin = piece.offset + at;
-    piece.blank_end = piece.blank_begin + include.size();
+    piece.blank_begin = at;
+    piece.blank_end = at + include.size();
   }
 
   void FindPieces() {
     const size_t player_setup = First(SectionKind::kPlayerSetup);
     if (player_setup != kNotFound && player_setup > 0) {
       Piece preamble{"the preamble", 0, player_setup};
-      SetBlank(preamble, cut_, kMapDefinitionsInclude);
+      SetBlank(preamble, cut_.substr(0, player_setup).find(kMapDefinitionsInclude),
+               kMapDefinitionsInclude);
       pieces_.push_back(preamble);
     }
+    // The tag holds no byte of the include, so the first one in the section
+    // is the first one in its body.
+    const int objects = int(SectionKind::kObjectsGeneration);
+    if (first_[objects] != kNotFound) {
+      const size_t start = first_[objects];
+      const size_t at =
+          cut_.substr(start, section_end_[objects] - start).find(kLandResourcesInclude);
+      if (at != kNotFound) land_resources_at_ = start + at;
+    }
     for (int s = 0; s < kSectionCount; ++s) {
-      if (occurrences_[s].empty()) continue;
-      Piece piece{SectionName(s), occurrences_[s][0] + SectionTag(SectionKind(s)).size(),
-                  section_end_[s]};
-      if (SectionKind(s) == SectionKind::kObjectsGeneration) {
-        SetBlank(piece, cut_, kLandResourcesInclude);
-      }
+      if (first_[s] == kNotFound) continue;
+      Piece piece{SectionName(s), first_[s] + SectionTag(SectionKind(s)).size(), section_end_[s]};
+      if (s == objects) SetBlank(piece, land_resources_at_, kLandResourcesInclude);
       pieces_.push_back(piece);
     }
+    piece_readings_.resize(pieces_.size());
   }
 
   // --- The one alone reading and what it collects ---------------------------
@@ -176,9 +191,9 @@ class ScriptAnalysis {
 
   void AskBeforeReading() {
     for (int s = 0; s < kSectionCount; ++s) {
-      if (occurrences_[s].empty()) continue;
-      AskWordAt(occurrences_[s][0]);
-      AskCountAt(occurrences_[s][0] + SectionTag(SectionKind(s)).size());
+      if (first_[s] == kNotFound) continue;
+      AskWordAt(first_[s]);
+      AskCountAt(first_[s] + SectionTag(SectionKind(s)).size());
       AskCountAt(section_end_[s]);
     }
     for (const auto& [begin, end] : lost_) {
@@ -194,71 +209,138 @@ class ScriptAnalysis {
       AskWordAt(piece.blank_begin);
       AskWordAt(piece.blank_end);
     }
-    const int s = int(SectionKind::kObjectsGeneration);
-    if (!occurrences_[s].empty()) {
-      const size_t start = occurrences_[s][0];
-      const size_t at = cut_.substr(start, section_end_[s] - start).find(kLandResourcesInclude);
-      if (at != kNotFound) {
-        land_resources_at_ = start + at;
-        AskWordAt(land_resources_at_);
-      }
+    if (land_resources_at_ != kNotFound) AskWordAt(land_resources_at_);
+  }
+
+  // The live words ReadAlone looks at, by how they begin; it only counts the
+  // others.
+  WordStarts AloneWords(bool after_nul, bool player_setup_seen) const {
+    if (first_content_.size() < 4 || (after_nul && after_nul_.size() < 4)) {
+      return WordStarts::Every();
     }
+    if (!after_nul && !player_setup_seen && first_pack_word_ == kNotFound) {
+      return WordStarts({"<", "if", "el", "en", "st", "#i", "ra", "54", "ZO"});
+    }
+    if (!after_nul && !player_setup_seen) {
+      return WordStarts({"<", "if", "el", "en", "st", "#i", "ra", "54"});
+    }
+    // The tags, the conditionals and includes before the NUL, a pack's own
+    // defines.
+    if (!after_nul && first_pack_word_ == kNotFound) {
+      return WordStarts({"<", "if", "el", "en", "st", "#i", "ZO"});
+    }
+    if (!after_nul) return WordStarts({"<", "if", "el", "en", "st", "#i"});
+    if (first_pack_word_ == kNotFound) return WordStarts({"<", "ZO"});
+    return WordStarts({"<"});
+  }
+
+  // What AloneWords depends on.
+  int Phase(bool after_nul, bool player_setup_seen) const {
+    return (first_content_.size() < 4) | (after_nul_.size() < 4) << 1 | after_nul << 2 |
+           player_setup_seen << 3 | (first_pack_word_ == kNotFound) << 4;
   }
 
   void ReadAlone() {
     AskBeforeReading();
-    auto probe = probes_.begin();
-    auto count = counts_.begin();
-    uint64_t content = 0;  // live words that are not section tags
-    uint64_t live = 0;
+    // Where the reading stops to note what it met so far: the offsets asked
+    // for, and the byte after the NUL.
+    const bool has_nul = cut_.size() < full_.size();
+    std::vector<size_t> stops;
+    for (const auto& [offset, probe] : probes_) stops.push_back(offset);
+    for (const auto& [offset, count] : counts_) stops.push_back(offset);
+    if (has_nul) stops.push_back(cut_.size() + 1);
+    for (const Piece& piece : pieces_) {
+      stops.push_back(piece.offset);
+      stops.push_back(piece.end);
+    }
+    std::sort(stops.begin(), stops.end());
+    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+
+    uint64_t tags = 0;  // live words that are section tags
+    uint64_t content_before_nul = 0;
+    bool after_nul = false;
     bool any_tag = false;
     bool player_setup_seen = false;
-    std::string_view before[2];  // the two live words before this one
-    size_t before_at[2] = {0, 0};
+    // The last live "#include_drs" and "random_map.def", by their place
+    // among the live words.
+    size_t include_at = kNotFound;
+    uint64_t include_index = 0;
+    uint64_t definitions_index = 0;
     // The `if` and `start_random` open in the alone reading, with whether a
     // section tag the pack cuts at was met while they were open.
     std::vector<std::pair<size_t, bool>> ifs;
     std::vector<std::pair<size_t, bool>> randoms;
 
     WordReader reader(full_, 0);
+    WordStarts wanted = AloneWords(after_nul, player_setup_seen);
+    int wanted_phase = Phase(after_nul, player_setup_seen);
+    size_t next_stop = 0;
     ScriptWord word;
-    while (reader.Next(&word)) {
-      for (; count != counts_.end() && count->first <= word.begin; ++count) {
-        count->second = {content, live};
+    for (;;) {
+      const size_t stop = next_stop < stops.size() ? stops[next_stop] : SIZE_MAX;
+      const WordReader::Step step = reader.NextWanted(wanted, stop, &word);
+      if (step != WordReader::Step::kWord) {
+        if (next_stop == stops.size()) break;
+        ++next_stop;
+        const uint64_t live = reader.live_words();
+        if (const auto count = counts_.find(stop); count != counts_.end()) {
+          count->second = {live - tags, live};
+        }
+        if (const auto probe = probes_.find(stop); probe != probes_.end()) {
+          probe->second.in_word = reader.WordAt(stop, &probe->second.word);
+        }
+        PiecesAt(stop, reader);
+        if (has_nul && stop == cut_.size() + 1) {
+          after_nul = true;
+          content_before_nul = live - tags;
+          wanted = AloneWords(after_nul, player_setup_seen);
+          wanted_phase = Phase(after_nul, player_setup_seen);
+        }
+        continue;
       }
-      for (; probe != probes_.end() && probe->first < word.end; ++probe) {
-        if (probe->first >= word.begin) probe->second = {true, word};
-      }
-      if (!word.live) continue;
       const std::string_view text = reader.Text(word);
-      ++live;
+      const uint64_t index = reader.live_words() - 1;
       const int tag = TagIndex(text);
       if (tag >= 0) {
-        live_tags_[word.begin] = tag;
+        ++tags;
+        if (word.begin < cut_.size() && first_live_tag_[tag] == kNotFound) {
+          first_live_tag_[tag] = word.begin;
+        }
         any_tag = true;
         player_setup_seen = player_setup_seen || tag == int(SectionKind::kPlayerSetup);
       } else {
-        ++content;
         if (first_content_.size() < 4) first_content_.push_back(word.begin);
         if (word.begin > cut_.size() && after_nul_.size() < 4) after_nul_.push_back(word.begin);
-        after_nul_count_ += word.begin > cut_.size();
       }
       if (first_pack_word_ == kNotFound && IsPackDefine(text)) first_pack_word_ = word.begin;
-      if (text == "54000" && before[0] == "random_map.def" && before[1] == "#include_drs") {
-        if (!any_tag && definitions_before_any_tag_ == kNotFound) {
-          definitions_before_any_tag_ = before_at[1];
-        }
-        if (!player_setup_seen && definitions_before_player_setup_ == kNotFound) {
-          definitions_before_player_setup_ = before_at[1];
+      if (!player_setup_seen) {
+        if (text == "#include_drs") {
+          include_at = word.begin;
+          include_index = index;
+        } else if (text == "random_map.def") {
+          definitions_index = index;
+        } else if (text == "54000" && index >= 2 && definitions_index == index - 1 &&
+                   include_at != kNotFound && include_index == index - 2) {
+          if (!any_tag && definitions_before_any_tag_ == kNotFound) {
+            definitions_before_any_tag_ = include_at;
+          }
+          if (definitions_before_player_setup_ == kNotFound) {
+            definitions_before_player_setup_ = include_at;
+          }
         }
       }
-      before[1] = before[0];
-      before_at[1] = before_at[0];
-      before[0] = text;
-      before_at[0] = word.begin;
-      if (word.begin < cut_.size()) TrackConditionals(word, text, tag, ifs, randoms);
+      if (word.begin < cut_.size()) {
+        TrackConditionals(word, text, tag, ifs, randoms);
+        AlongWord(word, text);
+      }
+      // What it looks at narrows as the first words are found.
+      if (const int phase = Phase(after_nul, player_setup_seen); phase != wanted_phase) {
+        wanted = AloneWords(after_nul, player_setup_seen);
+        wanted_phase = phase;
+      }
     }
-    for (; count != counts_.end(); ++count) count->second = {content, live};
+    const uint64_t content = reader.live_words() - tags;
+    if (has_nul) after_nul_count_ = content - content_before_nul;
     has_player_setup_ = player_setup_seen;
   }
 
@@ -282,8 +364,13 @@ class ScriptAnalysis {
       if (randoms.empty()) return;
       if (randoms.back().second) spanning_.insert(word.begin);
       randoms.pop_back();
-    } else if (tag >= 0 && occurrences_[tag][0] == word.begin && !InsidePreamble(word.begin)) {
+    } else if (tag >= 0 && first_[tag] == word.begin && !InsidePreamble(word.begin)) {
       // Before "<PLAYER_SETUP>" the preamble goes on through other tags.
+      const auto open = [](const auto& list) {
+        return std::any_of(list.begin(), list.end(),
+                           [](const auto& entry) { return !entry.second; });
+      };
+      if (!open(ifs) && !open(randoms)) return;
       const std::string at = " is still open at " + std::string(text) + " (line " +
                              LineText(word.begin) +
                              "): a pack cuts the script at the tag and puts the two halves in "
@@ -307,9 +394,12 @@ class ScriptAnalysis {
     }
   }
 
+  // Whether the game alone reads a copy of tag `s` at `offset`, one of the
+  // offsets asked for before the reading.
   bool IsLiveTag(int s, size_t offset) const {
-    const auto it = live_tags_.find(offset);
-    return it != live_tags_.end() && it->second == s;
+    const Probe& probe = WordAt(offset);
+    return probe.in_word && probe.word.live && probe.word.begin == offset &&
+           TagIndex(Text(probe.word)) == s;
   }
 
   const Probe& WordAt(size_t offset) const { return probes_.at(offset); }
@@ -396,22 +486,17 @@ class ScriptAnalysis {
   void CheckTags() {
     const size_t player_setup = First(SectionKind::kPlayerSetup);
     for (int s = 0; s < kSectionCount; ++s) {
-      const auto& list = occurrences_[s];
-      if (list.empty()) continue;
+      const size_t first = first_[s];
+      if (first == kNotFound) continue;
       const std::string tag(SectionTag(SectionKind(s)));
-      if (!IsLiveTag(s, list[0])) {
-        const Probe& probe = WordAt(list[0]);
+      if (!IsLiveTag(s, first)) {
+        const Probe& probe = WordAt(first);
         std::optional<size_t> live_copy;
-        for (size_t at : list) {
-          if (IsLiveTag(s, at)) {
-            live_copy = at;
-            break;
-          }
-        }
+        if (first_live_tag_[s] != kNotFound) live_copy = first_live_tag_[s];
         // A mention in a comment harms nothing when the piece cut from it
         // holds what the real section it hides holds, for the game.
         const bool glued = probe.in_word && probe.word.live;
-        const size_t body = list[0] + tag.size();
+        const size_t body = first + tag.size();
         const size_t real_end = live_copy ? LostStretchEnd(*live_copy) : kNotFound;
         GroupedWords cut(cut_, body, section_end_[s], -1);
         GroupedWords real(cut_, real_end == kNotFound ? 0 : *live_copy + tag.size(),
@@ -425,20 +510,20 @@ class ScriptAnalysis {
           if (!has_a || !has_b || !same) break;
         }
         if (!glued && same) continue;
-        not_live_tags_.insert(list[0]);
+        not_live_tags_.insert(first);
         const std::string where =
             glued ? "is part of the word " + Quoted(Text(probe.word)) + ", not a tag"
                   : "stands inside a comment";
         const std::string lost = live_copy
                                      ? "the real one at line " + LineText(*live_copy) + " is lost"
                                      : "the script alone has no such section";
-        Add(HazardKind::kTagNotLive, list[0],
+        Add(HazardKind::kTagNotLive, first,
             "the first " + tag + " " + where + ": a pack cuts that section from here, and " + lost);
       }
       if (s != int(SectionKind::kPlayerSetup) && player_setup != kNotFound &&
-          list[0] < player_setup && IsLiveTag(s, list[0]) &&
-          HasLiveWords(list[0] + tag.size(), section_end_[s])) {
-        Add(HazardKind::kSectionBeforePlayerSetup, list[0],
+          first < player_setup && IsLiveTag(s, first) &&
+          HasLiveWords(first + tag.size(), section_end_[s])) {
+        Add(HazardKind::kSectionBeforePlayerSetup, first,
             tag + " stands before <PLAYER_SETUP> (line " + LineText(player_setup) +
                 "): a pack carries its section twice, once inside the preamble and once as the "
                 "section, so the map reads it twice; move it after <PLAYER_SETUP>");
@@ -469,18 +554,17 @@ class ScriptAnalysis {
       if (!IsLiveTag(s, begin)) continue;
       const std::string_view tag = SectionTag(SectionKind(s));
       // The real copy behind a first one that is no tag is told of with it.
-      if (!IsLiveTag(s, occurrences_[s][0])) return;
+      if (!IsLiveTag(s, first_[s])) return;
       if (!HasLiveContent(begin + tag.size(), end)) return;  // nothing to lose
       Add(HazardKind::kRepeatedTag, begin,
-          std::string(tag) + " stands here a second time (first at line " +
-              LineText(occurrences_[s][0]) +
+          std::string(tag) + " stands here a second time (first at line " + LineText(first_[s]) +
               "): a pack takes only the first copy's section, and the " + Bytes(end - begin) +
               " from here to the next section are lost");
       return;
     }
     int cut_section = -1;
     for (int s = 0; s < kSectionCount; ++s) {
-      if (!occurrences_[s].empty() && section_end_[s] == begin) cut_section = s;
+      if (first_[s] != kNotFound && section_end_[s] == begin) cut_section = s;
     }
     // What changes: words the game reads alone that are lost or cut in two,
     // and a piece that now ends inside a comment it opened.
@@ -489,12 +573,10 @@ class ScriptAnalysis {
     const bool loses_words = cut_word || HasLiveContent(begin, end);
     bool ends_in_comment = false;
     if (cut_section >= 0) {
-      const size_t body =
-          occurrences_[cut_section][0] + SectionTag(SectionKind(cut_section)).size();
+      const size_t body = first_[cut_section] + SectionTag(SectionKind(cut_section)).size();
       WordReader reader(cut_.substr(body, begin - body), body);
       ScriptWord word;
-      while (reader.Next(&word)) {
-      }
+      reader.NextWanted(WordStarts({}), SIZE_MAX, &word);
       ends_in_comment = reader.depth() > 0;
     }
     if (!loses_words && !ends_in_comment) return;
@@ -518,60 +600,74 @@ class ScriptAnalysis {
 
   bool IsSpanning(size_t offset) const { return spanning_.count(offset) > 0; }
 
-  // The piece as the pack carries it, read on its own: its conditionals and
-  // comments must close inside it, and no include may stay live.
-  void CheckPiece(const Piece& piece) {
+  // One word the game reads in the piece as the pack carries it.
+  void PieceWord(const Piece& piece, PieceReading& reading, size_t begin, std::string_view text) {
+    const auto add = [&](HazardKind kind, std::string message) {
+      reading.met.push_back({begin, {kind, 0, std::move(message)}});
+    };
+    const auto in = [&] { return " " + piece.name; };
+    auto& ifs = reading.ifs;
+    if (text == "if") {
+      ifs.push_back(begin);
+    } else if (text == "endif") {
+      if (!ifs.empty()) {
+        ifs.pop_back();
+      } else if (!IsSpanning(begin)) {
+        add(HazardKind::kUnbalancedPiece,
+            "this `endif` closes no `if` of" + in() +
+                ": in a pack it ends this map's block early, and the rest of the piece is read "
+                "for every map of the pack (this damages the other maps)");
+      }
+    } else if (text == "else" || text == "elseif") {
+      if (ifs.empty() && !IsSpanning(begin)) {
+        add(HazardKind::kUnbalancedPiece,
+            "this `" + std::string(text) + "` belongs to no `if` of" + in() +
+                ": in a pack it turns this map's block around, so the rest of the piece is "
+                "read for the other maps instead (this damages the other maps)");
+      }
+    } else if (text == "start_random") {
+      reading.randoms.push_back(begin);
+    } else if (text == "end_random") {
+      // One that closes nothing is read the same alone and in a pack.
+      if (!reading.randoms.empty()) reading.randoms.pop_back();
+    } else if (text == "#include_drs" || text == "#include") {
+      add(HazardKind::kLiveInclude,
+          "a pack leaves this include line live in " + piece.name +
+              ", and the game reads include lines whatever the conditions around them, so "
+              "its text reaches every map of the pack; only the first `" +
+              std::string(kMapDefinitionsInclude) + "` of the preamble and the first `" +
+              std::string(kLandResourcesInclude) + "` of <OBJECTS_GENERATION> are taken care of");
+    }
+  }
+
+  // A piece the alone reading did not read along: read on its own.
+  void ReadPiece(const Piece& piece, PieceReading& reading) {
     const bool blanks = piece.blank_end != 0;
     WordReader reader(full_.substr(piece.offset, piece.end - piece.offset), piece.offset,
                       blanks ? piece.blank_begin - piece.offset : 0,
                       blanks ? piece.blank_end - piece.offset : 0);
-    std::vector<size_t> ifs;
-    std::vector<size_t> randoms;
-    const std::string in = " " + piece.name;
     ScriptWord word;
-    while (reader.Next(&word)) {
-      if (!word.live) continue;
-      const std::string_view text = reader.Text(word);
-      if (text == "if") {
-        ifs.push_back(word.begin);
-      } else if (text == "endif") {
-        if (!ifs.empty()) {
-          ifs.pop_back();
-        } else if (!IsSpanning(word.begin)) {
-          Add(HazardKind::kUnbalancedPiece, word.begin,
-              "this `endif` closes no `if` of" + in +
-                  ": in a pack it ends this map's block early, and the rest of the piece is read "
-                  "for every map of the pack (this damages the other maps)");
-        }
-      } else if (text == "else" || text == "elseif") {
-        if (ifs.empty() && !IsSpanning(word.begin)) {
-          Add(HazardKind::kUnbalancedPiece, word.begin,
-              "this `" + std::string(text) + "` belongs to no `if` of" + in +
-                  ": in a pack it turns this map's block around, so the rest of the piece is "
-                  "read for the other maps instead (this damages the other maps)");
-        }
-      } else if (text == "start_random") {
-        randoms.push_back(word.begin);
-      } else if (text == "end_random") {
-        // One that closes nothing is read the same alone and in a pack.
-        if (!randoms.empty()) randoms.pop_back();
-      } else if (text == "#include_drs" || text == "#include") {
-        Add(HazardKind::kLiveInclude, word.begin,
-            "a pack leaves this include line live in " + piece.name +
-                ", and the game reads include lines whatever the conditions around them, so "
-                "its text reaches every map of the pack; only the first `" +
-                std::string(kMapDefinitionsInclude) + "` of the preamble and the first `" +
-                std::string(kLandResourcesInclude) + "` of <OBJECTS_GENERATION> are taken care of");
-      }
+    while (reader.NextWanted(kPieceWords, SIZE_MAX, &word) == WordReader::Step::kWord) {
+      PieceWord(piece, reading, word.begin, reader.Text(word));
     }
-    for (size_t at : ifs) {
+    reading.depth = reader.depth();
+    reading.outermost_open = reader.outermost_open();
+  }
+
+  // The piece as the pack carries it: its conditionals and comments must
+  // close inside it, and no include may stay live.
+  void CheckPiece(const Piece& piece, PieceReading& reading) {
+    if (!reading.along) ReadPiece(piece, reading);
+    for (auto& hazard : reading.met) hazards_.push_back(std::move(hazard));
+    const std::string in = " " + piece.name;
+    for (size_t at : reading.ifs) {
       if (IsSpanning(at)) continue;
       Add(HazardKind::kUnbalancedPiece, at,
           "this `if` has no `endif` before the end of" + in +
               ": in a pack it takes the pack's own `endif`, so the blocks of the maps after it "
               "are skipped unless this map is drawn (this damages the other maps)");
     }
-    for (size_t at : randoms) {
+    for (size_t at : reading.randoms) {
       if (IsSpanning(at)) continue;
       Add(HazardKind::kUnbalancedPiece, at,
           "this `start_random` has no `end_random` before the end of" + in +
@@ -579,14 +675,77 @@ class ScriptAnalysis {
               "(the other maps are not harmed)");
     }
     // A cut at a '<' inside a comment is reported where the '<' stands.
-    if (reader.depth() > 0 && !cut_in_comment_.count(piece.end) &&
+    if (reading.depth > 0 && !cut_in_comment_.count(piece.end) &&
         !not_live_tags_.count(piece.end)) {
-      Add(HazardKind::kUnbalancedPiece, reader.outermost_open(),
+      Add(HazardKind::kUnbalancedPiece, reading.outermost_open,
           "this comment is not closed before the end of" + in +
               ": in a pack it swallows the pack's `endif` and the blocks after it (this damages "
               "the other maps); close it with a `*/` of its own");
     }
     CheckBlanking(piece);
+  }
+
+  // --- Pieces read along with the alone reading -----------------------------
+  //
+  // From a start where the alone reading is outside every comment and no word
+  // runs across, a piece holds the same words as the script alone, but for
+  // the blanked include (when its bytes are whole words) and the last word,
+  // which the piece's end may cut short. Such a piece is read along, word by
+  // word, and costs no reading of its own.
+
+  bool BlankedWholeWords(const Piece& piece) const {
+    if (piece.blank_end == 0) return true;
+    return (piece.blank_begin == piece.offset || IsBlankByte(cut_[piece.blank_begin - 1])) &&
+           piece.blank_end < piece.end && IsBlankByte(cut_[piece.blank_end]);
+  }
+
+  // At a stop of the alone reading at `at`: pieces end there, then pieces
+  // begin there.
+  void PiecesAt(size_t at, const WordReader& reader) {
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+      const Piece& piece = pieces_[i];
+      PieceReading& reading = piece_readings_[i];
+      if (reading.along && piece.end == at && !reading.ended) EndAlong(piece, reading, reader);
+    }
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+      const Piece& piece = pieces_[i];
+      if (piece.offset != at || piece.offset == piece.end) continue;
+      const bool clean_start = at == 0 || IsBlankByte(cut_[at - 1]) || IsBlankByte(cut_[at]);
+      piece_readings_[i].along = reader.depth() == 0 && clean_start && BlankedWholeWords(piece);
+    }
+  }
+
+  // The piece's last word, cut short when a word of the script runs on
+  // across its end; it cannot be a comment mark alone, as it holds the '<'.
+  void EndAlong(const Piece& piece, PieceReading& reading, const WordReader& reader) {
+    reading.ended = true;
+    reading.depth = reader.depth();
+    reading.outermost_open = reader.outermost_open();
+    const size_t end = piece.end;
+    if (end == cut_.size() || IsBlankByte(cut_[end - 1])) return;
+    ScriptWord whole;
+    if (!reader.WordAt(end - 1, &whole)) return;
+    const std::string_view text = cut_.substr(whole.begin, end - whole.begin);
+    if (text == "/*") {
+      if (reading.depth++ == 0) reading.outermost_open = whole.begin;
+    } else if (text == "*/" && reading.depth > 0) {
+      --reading.depth;
+    } else if (reading.depth == 0) {
+      PieceWord(piece, reading, whole.begin, text);
+    }
+  }
+
+  // A word the alone reading gave, to the pieces read along that hold it.
+  void AlongWord(const ScriptWord& word, std::string_view text) {
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+      PieceReading& reading = piece_readings_[i];
+      const Piece& piece = pieces_[i];
+      if (!reading.along || reading.ended || word.begin < piece.offset || word.end > piece.end) {
+        continue;
+      }
+      if (word.begin >= piece.blank_begin && word.begin < piece.blank_end) continue;
+      PieceWord(piece, reading, word.begin, text);
+    }
   }
 
   // The blanking is by bytes, not words: a longer word loses only its start.
@@ -624,16 +783,21 @@ class ScriptAnalysis {
   std::string_view full_;
   std::string_view cut_;
   ScriptLines lines_;
-  std::array<std::vector<size_t>, kSectionCount> occurrences_;
+  std::array<size_t, kSectionCount> first_{};  // the first copy of each tag, or kNotFound
   std::array<size_t, kSectionCount> section_end_{};
   std::vector<std::pair<size_t, size_t>> lost_;
   std::vector<Piece> pieces_;
+  std::vector<PieceReading> piece_readings_;
   size_t land_resources_at_ = kNotFound;
 
   // Collected by the alone reading.
   std::map<size_t, Probe> probes_;
   std::map<size_t, std::pair<uint64_t, uint64_t>> counts_;  // words before: content, live
-  std::unordered_map<size_t, int> live_tags_;
+  std::array<size_t, kSectionCount> first_live_tag_ = [] {
+    std::array<size_t, kSectionCount> none;
+    none.fill(kNotFound);
+    return none;
+  }();
   std::vector<size_t> first_content_;
   std::vector<size_t> after_nul_;
   size_t after_nul_count_ = 0;
@@ -657,9 +821,10 @@ std::vector<ScriptHazard> AnalyseMapScript(std::string_view text) {
 bool IsTolvenekPack(std::string_view text) {
   if (text.substr(0, kPackBanner.size()) == kPackBanner) return true;
   WordReader reader(text, 0);
+  static const WordStarts kDefines({"ZO"});
   ScriptWord word;
-  while (reader.Next(&word)) {
-    if (word.live && IsPackDefine(reader.Text(word))) return true;
+  while (reader.NextWanted(kDefines, SIZE_MAX, &word) == WordReader::Step::kWord) {
+    if (IsPackDefine(reader.Text(word))) return true;
   }
   return false;
 }

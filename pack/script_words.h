@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -21,17 +22,49 @@ struct ScriptWord {
   bool live;  // read by the game: outside every comment and no comment mark
 };
 
+// How the live words a reader hands out begin: each prefix is one byte, or
+// two. The reader only counts the other live words, without looking further
+// at them; a word it hands out may still be longer than the caller wants.
+class WordStarts {
+ public:
+  explicit WordStarts(std::initializer_list<std::string_view> prefixes);
+  static WordStarts Every();
+
+ private:
+  friend class WordReader;
+  static constexpr uint8_t kAnySecond = 1;  // a one-byte prefix
+  static constexpr uint8_t kSecond = 2;     // two-byte prefixes, their second bytes in second_
+  static constexpr uint8_t kSlash = 4;      // '/', which may open a comment
+  std::array<uint8_t, 256> table_{};
+  std::array<std::array<char, 2>, 256> second_{};
+};
+
 // The words of a text one at a time, from outside any comment, holding
-// nothing but its place: long scripts cost no memory to read.
+// nothing but its place: long scripts cost no memory to read. It classifies
+// the bytes 64 at a time, so a word costs a few instructions however long it
+// is, and a comment is crossed from one '*' to the next.
 class WordReader {
  public:
   // Offsets are `base` plus the offset in `text`. The bytes of
   // [blank_begin, blank_end) (offsets in `text`) are read as spaces.
-  WordReader(std::string_view text, size_t base, size_t blank_begin = 0, size_t blank_end = 0)
-      : text_(text), base_(base), blank_begin_(blank_begin), blank_end_(blank_end) {}
+  WordReader(std::string_view text, size_t base, size_t blank_begin = 0, size_t blank_end = 0);
 
   // The next word, or false at the end of the text.
   bool Next(ScriptWord* word);
+
+  enum class Step { kWord, kStop, kEnd };
+  // Reads on to the next live word that begins as `wanted` says, and gives
+  // it (kWord). The words passed on the way are read all the same: comments
+  // open and close, and live words are counted. Stops (kStop) before the
+  // first word that begins at `stop` (an offset with the base) or later;
+  // kEnd when no live word is left.
+  Step NextWanted(const WordStarts& wanted, size_t stop, ScriptWord* word);
+
+  // Right after a stop at `offset`, or after the end: the word that holds
+  // the byte at `offset` (with whether the game reads it), or false when the
+  // byte is white space or past the end.
+  bool WordAt(size_t offset, ScriptWord* word) const;
+
   // The text of a word this reader gave.
   std::string_view Text(const ScriptWord& word) const {
     return text_.substr(word.begin - base_, word.end - word.begin);
@@ -40,17 +73,46 @@ class WordReader {
   // outermost of them opened.
   int depth() const { return depth_; }
   size_t outermost_open() const { return outermost_open_; }
+  // The live words read so far, those given and those passed.
+  uint64_t live_words() const { return live_; }
 
  private:
-  static const std::array<bool, 256> kBlank;
+  // Bit i set when byte `block` + i is white space, blanked, or past the end.
+  uint64_t BlankBits(size_t block) const;
+  uint64_t EdgeBlankBits(size_t block) const;
+  bool BlankAt(size_t at) const;
+  bool StartsWordAt(size_t at) const;
+  // Loads the 64-byte block holding `at`, with the words that begin in it at
+  // `at` or later still to read.
+  void Sync(size_t at);
+  bool NextBlock();
+  // The end of the word that begins at bit `bit` of the current block.
+  size_t WordEnd(unsigned bit) const;
+  // Reads the word at bit `bit` of the current block: moves past it and
+  // returns its end.
+  size_t TakeWord(unsigned bit);
+  // Where the next comment mark begins at `pos_` or later.
+  size_t NextMark();
 
   std::string_view text_;
   size_t base_;
   size_t blank_begin_;
   size_t blank_end_;
-  size_t at_ = 0;
+  // Every word that begins before pos_ has been read.
+  size_t pos_ = 0;
+  // While synced_, the block at block_ is loaded: its blank bits, and the
+  // bits of the words that begin in it and are still to read.
+  bool synced_ = false;
+  size_t block_ = 0;
+  uint64_t blanks_ = 0;
+  uint64_t starts_ = 0;
+  // The next mark at or after mark_from_, once looked for.
+  size_t mark_from_ = SIZE_MAX;
+  size_t mark_at_ = SIZE_MAX;
+  size_t last_mark_ = SIZE_MAX;  // where the last mark that opened or closed a comment began
   int depth_ = 0;
   size_t outermost_open_ = 0;
+  uint64_t live_ = 0;
 };
 
 struct ScriptReading {

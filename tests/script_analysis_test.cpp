@@ -187,6 +187,18 @@ const std::vector<HazardCase>& HazardCases() {
        "<PLAYER_SETUP>\r\n<OBJECTS_GENERATION>\r\n/* #include_drs GBG_land_resources.inc 54103 "
        "*/\r\ncreate_object X\r\n",
        {{K::kLandResourcesNotLive, 3}}},
+      {"a section's last word cut short by a '<' that opens no tag",
+       "<PLAYER_SETUP>\r\n<LAND_GENERATION>\r\nif A\r\nbase_size 3\r\nendif<x\r\n",
+       {{K::kSectionCutShort, 5}}},
+      {"definitions include glued to the word after it",
+       "#include_drs random_map.def 54000if A\r\n<PLAYER_SETUP>\r\n",
+       {{K::kLiveInclude, 1}, {K::kUnbalancedPiece, 1}}},
+      {"first tag glued to the word after it",
+       "<PLAYER_SETUP>\r\n<LAND_GENERATION>if A\r\nbase_size 3\r\n",
+       {{K::kTagNotLive, 2}, {K::kUnbalancedPiece, 2}}},
+      {"first tag inside a comment, an if after it",
+       "<PLAYER_SETUP>\r\n/*\r\n<LAND_GENERATION>\r\nif A\r\n*/\r\n",
+       {{K::kTagNotLive, 3}, {K::kUnbalancedPiece, 4}}},
       {"a pack whose banner was removed",
        "start_random\r\npercent_chance 100\r\n#define ZOQ_MAP0\r\nend_random\r\n"
        "if ZOQ_MAP0\r\nendif\r\n<PLAYER_SETUP>\r\n",

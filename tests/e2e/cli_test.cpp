@@ -634,6 +634,11 @@ TEST(CliTest, StrictRefusesAPoolWithWarningsAndWritesNothing) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
   WriteBytes(scratch.game() / "random/broken.rms", kBrokenScript);
+  // The refused pool is written to the temporary file while it is looked at:
+  // an earlier pack stays as it was, and no temporary file is left.
+  ASSERT_EQ(
+      RunCli(scratch, {"--game-folder", scratch.game().string(), "--custom", "c.rms"}).exit_code,
+      0);
   const auto before = Snapshot(scratch.root());
 
   const ProgramRun run = RunCli(
@@ -646,7 +651,8 @@ TEST(CliTest, StrictRefusesAPoolWithWarningsAndWritesNothing) {
   // A clean pool passes --strict; an uneven one only gets a note.
   std::vector<std::string> args = {"--game-folder", scratch.game().string(), "--strict"};
   for (int n = 0; n < 51; ++n) {
-    const std::string name = "m" + std::to_string(n) + ".rms";
+    std::string name(1, 'm');
+    name += std::to_string(n) + ".rms";
     WriteBytes(scratch.game() / "random" / name, "<PLAYER_SETUP>\r\n");
     args.push_back("--custom=" + name);
   }
@@ -659,7 +665,8 @@ TEST(CliTest, StrictRefusesAPoolWithWarningsAndWritesNothing) {
 
   // Past 100 maps some can never be drawn: a warning, which --strict refuses.
   for (int n = 51; n < 101; ++n) {
-    const std::string name = "m" + std::to_string(n) + ".rms";
+    std::string name(1, 'm');
+    name += std::to_string(n) + ".rms";
     WriteBytes(scratch.game() / "random" / name, "<PLAYER_SETUP>\r\n");
     args.push_back("--custom=" + name);
   }
