@@ -73,17 +73,23 @@ struct Probe {
 // one alone reading and collected on the way.
 class ScriptAnalysis {
  public:
-  explicit ScriptAnalysis(std::string_view text) : full_(text), lines_(text) {
-    const size_t nul = text.find('\0');
-    cut_ = nul == kNotFound ? text : text.substr(0, nul);
-    // Cut as the builder cuts: the first copy of each tag, up to the next '<'.
-    const MapSections map = SplitMapScript(cut_);
+  // `map` is the script cut as the builder cuts it: the first copy of each
+  // tag, up to the next '<'.
+  explicit ScriptAnalysis(const MapSections& map) : full_(map.script), lines_(map.script) {
+    const size_t nul = full_.find('\0');
+    cut_ = nul == kNotFound ? full_ : full_.substr(0, nul);
     for (int s = 0; s < kSectionCount; ++s) {
       first_[s] = kNotFound;
       if (const auto& section = map.sections[s]) {
-        first_[s] = size_t(section->data() - cut_.data());
+        first_[s] = size_t(section->data() - full_.data());
         section_end_[s] = first_[s] + section->size();
       }
+    }
+    definitions_include_ = Found(map.definitions_include, map.preamble, kMapDefinitionsInclude);
+    const int objects = int(SectionKind::kObjectsGeneration);
+    if (const auto& section = map.sections[objects]) {
+      const size_t at = Found(map.land_resources_include, *section, kLandResourcesInclude);
+      if (at != kNotFound) land_resources_at_ = first_[objects] + at;
     }
   }
 
@@ -111,6 +117,13 @@ class ScriptAnalysis {
  private:
   void Add(HazardKind kind, size_t offset, std::string message) {
     hazards_.push_back({offset, {kind, 0, std::move(message)}});
+  }
+
+  // Where the cutting found `pattern` in `within`; it counts positions in
+  // 32 bits, so a longer text is searched again.
+  static size_t Found(int32_t position, std::string_view within, std::string_view pattern) {
+    if (within.size() >= size_t(INT32_MAX)) return within.find(pattern);
+    return position < 0 ? kNotFound : size_t(position - 1);
   }
 
   std::string LineText(size_t offset) const { return std::to_string(lines_.LineOf(offset)); }
@@ -162,19 +175,12 @@ class ScriptAnalysis {
     const size_t player_setup = First(SectionKind::kPlayerSetup);
     if (player_setup != kNotFound && player_setup > 0) {
       Piece preamble{"the preamble", 0, player_setup};
-      SetBlank(preamble, cut_.substr(0, player_setup).find(kMapDefinitionsInclude),
-               kMapDefinitionsInclude);
+      SetBlank(preamble, definitions_include_, kMapDefinitionsInclude);
       pieces_.push_back(preamble);
     }
     // The tag holds no byte of the include, so the first one in the section
     // is the first one in its body.
     const int objects = int(SectionKind::kObjectsGeneration);
-    if (first_[objects] != kNotFound) {
-      const size_t start = first_[objects];
-      const size_t at =
-          cut_.substr(start, section_end_[objects] - start).find(kLandResourcesInclude);
-      if (at != kNotFound) land_resources_at_ = start + at;
-    }
     for (int s = 0; s < kSectionCount; ++s) {
       if (first_[s] == kNotFound) continue;
       Piece piece{SectionName(s), first_[s] + SectionTag(SectionKind(s)).size(), section_end_[s]};
@@ -788,7 +794,8 @@ class ScriptAnalysis {
   std::vector<std::pair<size_t, size_t>> lost_;
   std::vector<Piece> pieces_;
   std::vector<PieceReading> piece_readings_;
-  size_t land_resources_at_ = kNotFound;
+  size_t definitions_include_ = kNotFound;  // the first in the preamble
+  size_t land_resources_at_ = kNotFound;    // the first in the objects section
 
   // Collected by the alone reading.
   std::map<size_t, Probe> probes_;
@@ -815,7 +822,11 @@ class ScriptAnalysis {
 }  // namespace
 
 std::vector<ScriptHazard> AnalyseMapScript(std::string_view text) {
-  return ScriptAnalysis(text).Run();
+  return ScriptAnalysis(SplitMapScript(text)).Run();
+}
+
+std::vector<ScriptHazard> AnalyseMapScript(const MapSections& map) {
+  return ScriptAnalysis(map).Run();
 }
 
 bool IsTolvenekPack(std::string_view text) {

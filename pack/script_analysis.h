@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pack/map_sections.h"
+
 namespace tolvenek {
 
 enum class HazardKind {
@@ -38,6 +40,9 @@ struct ScriptHazard {
 // Every hazard of one map script, in order of line. Empty for a script that a
 // pack carries faithfully. Pure: looks only at `text`.
 std::vector<ScriptHazard> AnalyseMapScript(std::string_view text);
+// The same for a script already cut (SplitMapScript of its text), without
+// cutting it again.
+std::vector<ScriptHazard> AnalyseMapScript(const MapSections& map);
 
 // True when `text` is a pack made by Tolvenek: it opens with the banner, or,
 // with the banner removed, it still defines or tests ZOQ_MAP or ZOQ_LANDRES.
