@@ -228,7 +228,9 @@ class PackReader {
         continue;
       }
       if (part >= kSectionCount) {
-        Damage(word.begin, "`" + std::string(text) + "` stands after the pack's last block");
+        std::string what(1, '`');  // built up: GCC 12 misreads "`" + text as an overlap
+        what.append(text).append("` stands after the pack's last block");
+        Damage(word.begin, what);
         return;
       }
       std::string expected;
