@@ -224,20 +224,15 @@ class ScriptAnalysis {
     if (first_content_.size() < 4 || (after_nul && after_nul_.size() < 4)) {
       return WordStarts::Every();
     }
-    if (!after_nul && !player_setup_seen && first_pack_word_ == kNotFound) {
-      return WordStarts({"<", "if", "el", "en", "st", "#i", "ra", "54", "ZO"});
+    WordStarts starts({"<"});  // section tags
+    if (!after_nul) {
+      for (std::string_view prefix : {"if", "el", "en", "st", "#i"}) starts.Add(prefix);
     }
-    if (!after_nul && !player_setup_seen) {
-      return WordStarts({"<", "if", "el", "en", "st", "#i", "ra", "54"});
+    if (!player_setup_seen) {
+      for (std::string_view prefix : {"#i", "ra", "54"}) starts.Add(prefix);  // the definitions
     }
-    // The tags, the conditionals and includes before the NUL, a pack's own
-    // defines.
-    if (!after_nul && first_pack_word_ == kNotFound) {
-      return WordStarts({"<", "if", "el", "en", "st", "#i", "ZO"});
-    }
-    if (!after_nul) return WordStarts({"<", "if", "el", "en", "st", "#i"});
-    if (first_pack_word_ == kNotFound) return WordStarts({"<", "ZO"});
-    return WordStarts({"<"});
+    if (first_pack_word_ == kNotFound) starts.Add("ZO");  // a pack's own defines
+    return starts;
   }
 
   // What AloneWords depends on.
