@@ -92,9 +92,7 @@ class Inspection {
     if (!inspect) return;
     const auto run = [this, &inspect, &maps] {
       try {
-        if (std::string refusal = inspect(maps); !refusal.empty()) {
-          verdict_ = Failed(StatusKind::kRefused, std::move(refusal));
-        }
+        verdict_ = inspect(maps);
       } catch (const std::bad_alloc&) {
         verdict_ = Failed(StatusKind::kOutOfMemory, std::string(kNotEnoughMemory));
       }

@@ -37,11 +37,11 @@ inline constexpr std::string_view kBuildStopped = "Generation stopped";
 // custom scripts) through kTempPackName in the random folder and then moves
 // it over the target in one step. On success the target holds this run's
 // whole pack; on failure (the first one met) an existing target keeps its
-// bytes and an absent one stays absent. It writes only inside the random folder,
-// holds the folder's lock from before it looks at the target until it is done
-// (a second run meanwhile fails at once with kAnotherRunIsWriting), and
-// removes only the temporary file it made itself. A raised `stop` ends it
-// before the next map is read, as a failure (kStopped).
+// bytes and an absent one stays absent. It writes only inside the random
+// folder, holds the folder's lock from before it looks at the target until it
+// is done (a second run meanwhile fails at once with kAnotherRunIsWriting,
+// kBusy), and removes only the temporary file it made itself. A raised `stop`
+// ends it before the next map is read, as a failure (kStopped).
 Status BuildPackScript(FileSystem& fs, const PackJob& job, const LoadedArchive& loaded,
                        const StopFlag* stop = nullptr);
 

@@ -7,19 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "gamedata/catalogue.h"
 #include "pack/map_sections.h"
 
 namespace tolvenek {
 
 // Looks at every map (its whole script and its pieces) once all are read,
-// in pool order (built-in maps, then custom scripts); returns "" to go on, or
-// the message the build then fails with (kRefused). It runs on a thread of
-// its own while the pack is written (so it should need nothing but the maps:
-// the file system's listings held by the job serve the job's thread only),
-// and is waited for before the target is replaced. The scripts are read once per job, so whoever
-// wants to inspect them does it here.
-using InspectMaps = std::function<std::string(const std::vector<MapSections>& maps)>;
+// in pool order (built-in maps, then custom scripts); returns ok to go on, or
+// the failure the build then ends with. It runs on a thread of its own while
+// the pack is written (so it should need nothing but the maps: the file
+// system's listings held by the job serve the job's thread only), and is
+// waited for before the target is replaced. The scripts are read once per
+// job, so whoever wants to inspect them does it here.
+using InspectMaps = std::function<Status(const std::vector<MapSections>& maps)>;
 
 struct PackJob {
   // Absolute (EnterGameFolder), so later changes of the current folder cannot

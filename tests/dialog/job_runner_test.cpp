@@ -15,9 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/letter_case.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_game.h"
 #include "pack/pack_header.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/drs_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvenek {
 namespace {
@@ -194,6 +198,41 @@ TEST(JobRunner, RunsAJobAndAnnouncesItsOutcomeOnce) {
   runner.CancelAndJoin();
   EXPECT_EQ(fs.Contents(kRandom + "sample.rms"), WholePack());
   EXPECT_FALSE(fs.FileExists(kRandom + "ZOQ_TMP_FILE.tmp"));
+}
+
+// The system's file system serves a held job and the UI thread at once, each
+// with its own folder listings: names in another letter case resolve alike
+// on both threads, and the job's pack names each script as it was given.
+TEST(JobRunner, AJobOnTheSystemFileSystemRunsBesideTheUiThread) {
+  TempFolder game("tolvenek-job-runner");
+  game.Write("Data/GameData_X1.DRS", BuildDrsArchive({{kLandResourcesId, "land"}}));
+  PackJob job;
+  job.game_folder = game.path();
+  job.output_name = "pack.rms";
+  for (int n = 0; n < 200; ++n) {
+    const std::string name = "Script" + std::to_string(n) + ".RMS";
+    game.Write("Random/" + name, "<PLAYER_SETUP>\r\n");
+    job.custom_names.push_back(AsciiLowered(name));
+  }
+  FileSystem& fs = SystemFileSystem();
+  JobRunner runner(fs);
+  std::atomic<bool> announced{false};
+  runner.NotifyWith([&] { announced = true; });
+  ASSERT_TRUE(runner.Start(job));
+  const std::string wanted = JoinPath(game.path(), "random\\script7.rms");
+  const std::string native = game / "Random/Script7.RMS";
+  int looks = 0;
+  do {
+    const std::unique_ptr<FolderListingHold> hold = fs.HoldFolderListings();
+    EXPECT_EQ(fs.DisplayPath(wanted), native);
+    ++looks;
+  } while (!announced);
+  runner.CancelAndJoin();
+  const std::optional<JobOutcome> outcome = runner.TakeOutcome();
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->failed) << outcome->detailed;
+  EXPECT_GT(looks, 0);
+  EXPECT_NE(ReadBytes(game / "Random/pack.rms").find("script199.rms"), std::string::npos);
 }
 
 TEST(JobRunner, CancelAndJoinWithoutAJobReturns) {

@@ -40,7 +40,7 @@ class FakeFolderBrowser : public FolderBrowser {
   }
 };
 
-// Starts nothing: keeps each job so a test can look at them, run the job
+// Starts nothing: keeps each job value so a test can look at it, run the job
 // itself and hand the outcome back with MainDialog::FinishJob.
 class FakeJobStarter : public JobStarter {
  public:
