@@ -66,11 +66,12 @@ struct Probe {
   ScriptWord word{};
 };
 
-// The analysis reads the script a few times from end to end and keeps no
-// word: a script of 100 MB costs no more memory than a short one. What later
-// checks need to know of the alone reading (the word at a few offsets, how
-// many words the game reads between a few offsets) is asked for before the
-// one alone reading and collected on the way.
+// The analysis reads the script once from end to end, and again only the
+// pieces that cannot be read along with it, and keeps no word: a script of
+// 100 MB costs no more memory than a short one. What later checks need to
+// know of the alone reading (the word at a few offsets, how many words the
+// game reads between a few offsets) is asked for before the one alone
+// reading and collected on the way.
 class ScriptAnalysis {
  public:
   // `map` is the script cut as the builder cuts it: the first copy of each
@@ -244,7 +245,7 @@ class ScriptAnalysis {
   void ReadAlone() {
     AskBeforeReading();
     // Where the reading stops to note what it met so far: the offsets asked
-    // for, and the byte after the NUL.
+    // for, the byte after the NUL, and where the pieces begin and end.
     const bool has_nul = cut_.size() < full_.size();
     std::vector<size_t> stops;
     for (const auto& [offset, probe] : probes_) stops.push_back(offset);
