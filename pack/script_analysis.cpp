@@ -66,11 +66,12 @@ struct Probe {
   ScriptWord word{};
 };
 
-// The analysis reads the script a few times from end to end and keeps no
-// word: a script of 100 MB costs no more memory than a short one. What later
-// checks need to know of the alone reading (the word at a few offsets, how
-// many words the game reads between a few offsets) is asked for before the
-// one alone reading and collected on the way.
+// The analysis reads the script once from end to end, and again only the
+// pieces that cannot be read along with it, and keeps no word: a script of
+// 100 MB costs no more memory than a short one. What later checks need to
+// know of the alone reading (the word at a few offsets, how many words the
+// game reads between a few offsets) is asked for before the one alone
+// reading and collected on the way.
 class ScriptAnalysis {
  public:
   // `map` is the script cut as the builder cuts it: the first copy of each
@@ -224,20 +225,15 @@ class ScriptAnalysis {
     if (first_content_.size() < 4 || (after_nul && after_nul_.size() < 4)) {
       return WordStarts::Every();
     }
-    if (!after_nul && !player_setup_seen && first_pack_word_ == kNotFound) {
-      return WordStarts({"<", "if", "el", "en", "st", "#i", "ra", "54", "ZO"});
+    WordStarts starts({"<"});  // section tags
+    if (!after_nul) {
+      for (std::string_view prefix : {"if", "el", "en", "st", "#i"}) starts.Add(prefix);
     }
-    if (!after_nul && !player_setup_seen) {
-      return WordStarts({"<", "if", "el", "en", "st", "#i", "ra", "54"});
+    if (!player_setup_seen) {
+      for (std::string_view prefix : {"#i", "ra", "54"}) starts.Add(prefix);  // the definitions
     }
-    // The tags, the conditionals and includes before the NUL, a pack's own
-    // defines.
-    if (!after_nul && first_pack_word_ == kNotFound) {
-      return WordStarts({"<", "if", "el", "en", "st", "#i", "ZO"});
-    }
-    if (!after_nul) return WordStarts({"<", "if", "el", "en", "st", "#i"});
-    if (first_pack_word_ == kNotFound) return WordStarts({"<", "ZO"});
-    return WordStarts({"<"});
+    if (first_pack_word_ == kNotFound) starts.Add("ZO");  // a pack's own defines
+    return starts;
   }
 
   // What AloneWords depends on.
@@ -249,7 +245,7 @@ class ScriptAnalysis {
   void ReadAlone() {
     AskBeforeReading();
     // Where the reading stops to note what it met so far: the offsets asked
-    // for, and the byte after the NUL.
+    // for, the byte after the NUL, and where the pieces begin and end.
     const bool has_nul = cut_.size() < full_.size();
     std::vector<size_t> stops;
     for (const auto& [offset, probe] : probes_) stops.push_back(offset);

@@ -73,18 +73,20 @@ uint64_t EqualMask(const char* p, char c) {
 }  // namespace
 
 WordStarts::WordStarts(std::initializer_list<std::string_view> prefixes) {
-  for (std::string_view prefix : prefixes) {
-    const auto first = static_cast<unsigned char>(prefix[0]);
-    if (prefix.size() == 1) {
-      table_[first] |= kAnySecond;
-    } else if (!(table_[first] & kSecond)) {
-      table_[first] |= kSecond;
-      second_[first] = {prefix[1], prefix[1]};
-    } else {
-      second_[first][1] = prefix[1];
-    }
-  }
+  for (std::string_view prefix : prefixes) Add(prefix);
   table_['/'] |= kSlash;
+}
+
+void WordStarts::Add(std::string_view prefix) {
+  const auto first = static_cast<unsigned char>(prefix[0]);
+  if (prefix.size() == 1) {
+    table_[first] |= kAnySecond;
+  } else if (!(table_[first] & kSecond)) {
+    table_[first] |= kSecond;
+    second_[first] = {prefix[1], prefix[1]};
+  } else if (second_[first][0] != prefix[1]) {
+    second_[first][1] = prefix[1];
+  }
 }
 
 WordStarts WordStarts::Every() {

@@ -23,12 +23,14 @@ struct ScriptWord {
 };
 
 // How the live words a reader hands out begin: each prefix is one byte, or
-// two. The reader only counts the other live words, without looking further
-// at them; a word it hands out may still be longer than the caller wants.
+// two (at most two second bytes for one first byte). The reader only counts
+// the other live words, without looking further at them; a word it hands out
+// may still be longer than the caller wants.
 class WordStarts {
  public:
   explicit WordStarts(std::initializer_list<std::string_view> prefixes);
   static WordStarts Every();
+  void Add(std::string_view prefix);
 
  private:
   friend class WordReader;
