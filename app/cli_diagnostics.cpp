@@ -72,7 +72,7 @@ std::vector<PoolScript> PoolPlaces(FileSystem& fs, const std::string& folder,
 }
 
 void AnalysePoolScript(const MapSections& map, PoolScript* script) {
-  script->hazards = AnalyseMapScript(map.script);
+  script->hazards = AnalyseMapScript(map);          // the job's own cut
   script->land_resources = UsesLandResources(map);  // as the random block decides it
 }
 

@@ -319,7 +319,7 @@ TEST(AnalyseMapScript, AgreesWithThePackOnRandomScripts) {
                                            std::string(kMapDefinitionsInclude),
                                            std::string(kLandResourcesInclude),
                                            "#include_drs land_resources.inc 54103",
-                                           "x" + std::string(kLandResourcesInclude),
+                                           std::string(1, 'x').append(kLandResourcesInclude),
                                            "#define ZOQ_MAP1",
                                            std::string(1, '\0'),
                                            "create_object X { number_of_objects 2 }"};
