@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <optional>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "pack/map_sections.h"
@@ -38,11 +38,45 @@ int TagIndex(std::string_view word) {
 // One piece the builder writes into a conditional block: the preamble, or a
 // section's body, with the bytes the builder blanks.
 struct Piece {
-  std::string name;  // "the preamble", "the <LAND_GENERATION> section"
-  size_t offset;     // of the piece's first byte in the script
+  int section;    // its SectionKind, or -1 for the preamble
+  size_t offset;  // of the piece's first byte in the script
   size_t end;
   size_t blank_begin = 0;  // offsets in the script
   size_t blank_end = 0;
+};
+
+// What the alone reading notes at the few offsets asked for before it runs:
+// a sorted vector, as a tree would cost an allocation for each of them in
+// every script of the pool.
+template <typename T>
+class AtOffsets {
+ public:
+  void Ask(size_t offset) { entries_.push_back({offset, T{}}); }
+  // Once every offset is asked for, before the first Find or At.
+  void Seal() {
+    std::sort(entries_.begin(), entries_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   entries_.end());
+  }
+  T* Find(size_t offset) {
+    const auto it = Lower(offset);
+    return it != entries_.end() && it->first == offset ? &it->second : nullptr;
+  }
+  const T& At(size_t offset) const {
+    const auto it = const_cast<AtOffsets*>(this)->Lower(offset);
+    if (it == entries_.end() || it->first != offset) throw std::out_of_range("offset not asked");
+    return it->second;
+  }
+  const std::vector<std::pair<size_t, T>>& entries() const { return entries_; }
+
+ private:
+  typename std::vector<std::pair<size_t, T>>::iterator Lower(size_t offset) {
+    return std::lower_bound(entries_.begin(), entries_.end(), offset,
+                            [](const auto& entry, size_t at) { return entry.first < at; });
+  }
+  std::vector<std::pair<size_t, T>> entries_;
 };
 
 // What the game reads of one piece on its own: the conditionals and comment
@@ -135,6 +169,11 @@ class ScriptAnalysis {
     return "the " + std::string(SectionTag(SectionKind(s))) + " section";
   }
 
+  // "the preamble", "the <LAND_GENERATION> section": made only for a message.
+  std::string PieceName(const Piece& piece) const {
+    return piece.section < 0 ? "the preamble" : SectionName(piece.section);
+  }
+
   bool InsidePreamble(size_t offset) const {
     const size_t player_setup = First(SectionKind::kPlayerSetup);
     return player_setup != kNotFound && offset < player_setup;
@@ -175,7 +214,7 @@ class ScriptAnalysis {
   void FindPieces() {
     const size_t player_setup = First(SectionKind::kPlayerSetup);
     if (player_setup != kNotFound && player_setup > 0) {
-      Piece preamble{"the preamble", 0, player_setup};
+      Piece preamble{-1, 0, player_setup};
       SetBlank(preamble, definitions_include_, kMapDefinitionsInclude);
       pieces_.push_back(preamble);
     }
@@ -184,7 +223,7 @@ class ScriptAnalysis {
     const int objects = int(SectionKind::kObjectsGeneration);
     for (int s = 0; s < kSectionCount; ++s) {
       if (first_[s] == kNotFound) continue;
-      Piece piece{SectionName(s), first_[s] + SectionTag(SectionKind(s)).size(), section_end_[s]};
+      Piece piece{s, first_[s] + SectionTag(SectionKind(s)).size(), section_end_[s]};
       if (s == objects) SetBlank(piece, land_resources_at_, kLandResourcesInclude);
       pieces_.push_back(piece);
     }
@@ -193,8 +232,8 @@ class ScriptAnalysis {
 
   // --- The one alone reading and what it collects ---------------------------
 
-  void AskWordAt(size_t offset) { probes_[offset]; }
-  void AskCountAt(size_t offset) { counts_[offset]; }
+  void AskWordAt(size_t offset) { probes_.Ask(offset); }
+  void AskCountAt(size_t offset) { counts_.Ask(offset); }
 
   void AskBeforeReading() {
     for (int s = 0; s < kSectionCount; ++s) {
@@ -244,12 +283,14 @@ class ScriptAnalysis {
 
   void ReadAlone() {
     AskBeforeReading();
+    probes_.Seal();
+    counts_.Seal();
     // Where the reading stops to note what it met so far: the offsets asked
     // for, the byte after the NUL, and where the pieces begin and end.
     const bool has_nul = cut_.size() < full_.size();
     std::vector<size_t> stops;
-    for (const auto& [offset, probe] : probes_) stops.push_back(offset);
-    for (const auto& [offset, count] : counts_) stops.push_back(offset);
+    for (const auto& [offset, probe] : probes_.entries()) stops.push_back(offset);
+    for (const auto& [offset, count] : counts_.entries()) stops.push_back(offset);
     if (has_nul) stops.push_back(cut_.size() + 1);
     for (const Piece& piece : pieces_) {
       stops.push_back(piece.offset);
@@ -285,12 +326,8 @@ class ScriptAnalysis {
         if (next_stop == stops.size()) break;
         ++next_stop;
         const uint64_t live = reader.live_words();
-        if (const auto count = counts_.find(stop); count != counts_.end()) {
-          count->second = {live - tags, live};
-        }
-        if (const auto probe = probes_.find(stop); probe != probes_.end()) {
-          probe->second.in_word = reader.WordAt(stop, &probe->second.word);
-        }
+        if (auto* count = counts_.Find(stop)) *count = {live - tags, live};
+        if (Probe* probe = probes_.Find(stop)) probe->in_word = reader.WordAt(stop, &probe->word);
         PiecesAt(stop, reader);
         if (has_nul && stop == cut_.size() + 1) {
           after_nul = true;
@@ -404,7 +441,7 @@ class ScriptAnalysis {
            TagIndex(Text(probe.word)) == s;
   }
 
-  const Probe& WordAt(size_t offset) const { return probes_.at(offset); }
+  const Probe& WordAt(size_t offset) const { return probes_.At(offset); }
 
   std::string_view Text(const ScriptWord& word) const {
     return full_.substr(word.begin, word.end - word.begin);
@@ -413,10 +450,10 @@ class ScriptAnalysis {
   // Whether the game alone reads words other than section tags (which only
   // say where words go), or any words, that start in [begin, end).
   bool HasLiveContent(size_t begin, size_t end) const {
-    return counts_.at(end).first > counts_.at(begin).first;
+    return counts_.At(end).first > counts_.At(begin).first;
   }
   bool HasLiveWords(size_t begin, size_t end) const {
-    return counts_.at(end).second > counts_.at(begin).second;
+    return counts_.At(end).second > counts_.At(begin).second;
   }
 
   // The definitions include that a pack does without: blanked as the first
@@ -538,7 +575,7 @@ class ScriptAnalysis {
       // Without "<PLAYER_SETUP>" everything before the first tag goes. Only
       // words the game reads count (a lost comment changes nothing), and not
       // the definitions include, which a pack does without anyway.
-      size_t words = counts_.at(end).first;
+      size_t words = counts_.At(end).first;
       size_t first = first_content_.empty() ? kNotFound : first_content_[0];
       if (first != kNotFound && first == NeutralDefinitionsInclude()) {
         words -= std::min<size_t>(words, 3);
@@ -607,7 +644,7 @@ class ScriptAnalysis {
     const auto add = [&](HazardKind kind, std::string message) {
       reading.met.push_back({begin, {kind, 0, std::move(message)}});
     };
-    const auto in = [&] { return " " + piece.name; };
+    const auto in = [&] { return " " + PieceName(piece); };
     auto& ifs = reading.ifs;
     if (text == "if") {
       ifs.push_back(begin);
@@ -634,7 +671,7 @@ class ScriptAnalysis {
       if (!reading.randoms.empty()) reading.randoms.pop_back();
     } else if (text == "#include_drs" || text == "#include") {
       add(HazardKind::kLiveInclude,
-          "a pack leaves this include line live in " + piece.name +
+          "a pack leaves this include line live in " + PieceName(piece) +
               ", and the game reads include lines whatever the conditions around them, so "
               "its text reaches every map of the pack; only the first `" +
               std::string(kMapDefinitionsInclude) + "` of the preamble and the first `" +
@@ -661,18 +698,18 @@ class ScriptAnalysis {
   void CheckPiece(const Piece& piece, PieceReading& reading) {
     if (!reading.along) ReadPiece(piece, reading);
     for (auto& hazard : reading.met) hazards_.push_back(std::move(hazard));
-    const std::string in = " " + piece.name;
+    const auto in = [&] { return " " + PieceName(piece); };
     for (size_t at : reading.ifs) {
       if (IsSpanning(at)) continue;
       Add(HazardKind::kUnbalancedPiece, at,
-          "this `if` has no `endif` before the end of" + in +
+          "this `if` has no `endif` before the end of" + in() +
               ": in a pack it takes the pack's own `endif`, so the blocks of the maps after it "
               "are skipped unless this map is drawn (this damages the other maps)");
     }
     for (size_t at : reading.randoms) {
       if (IsSpanning(at)) continue;
       Add(HazardKind::kUnbalancedPiece, at,
-          "this `start_random` has no `end_random` before the end of" + in +
+          "this `start_random` has no `end_random` before the end of" + in() +
               ": in a pack its random block swallows the pack's `endif`, so this map breaks "
               "(the other maps are not harmed)");
     }
@@ -680,7 +717,7 @@ class ScriptAnalysis {
     if (reading.depth > 0 && !cut_in_comment_.count(piece.end) &&
         !not_live_tags_.count(piece.end)) {
       Add(HazardKind::kUnbalancedPiece, reading.outermost_open,
-          "this comment is not closed before the end of" + in +
+          "this comment is not closed before the end of" + in() +
               ": in a pack it swallows the pack's `endif` and the blocks after it (this damages "
               "the other maps); close it with a `*/` of its own");
     }
@@ -794,8 +831,8 @@ class ScriptAnalysis {
   size_t land_resources_at_ = kNotFound;    // the first in the objects section
 
   // Collected by the alone reading.
-  std::map<size_t, Probe> probes_;
-  std::map<size_t, std::pair<uint64_t, uint64_t>> counts_;  // words before: content, live
+  AtOffsets<Probe> probes_;
+  AtOffsets<std::pair<uint64_t, uint64_t>> counts_;  // words before: content, live
   std::array<size_t, kSectionCount> first_live_tag_ = [] {
     std::array<size_t, kSectionCount> none;
     none.fill(kNotFound);
