@@ -85,11 +85,15 @@ Status ReadCustomScript(FileSystem& fs, const PackPaths& paths, const std::strin
 // The job's look at the maps, on a thread of its own while the blocks are
 // written and flushed: its reading then costs no time beside theirs. Its
 // verdict is waited for before the target is replaced, and always before
-// the maps are let go.
+// the maps are let go. Small pools are looked at first, on the job's thread:
+// for them a thread would cost more than it saves.
 class Inspection {
  public:
   Inspection(const InspectMaps& inspect, const std::vector<MapSections>& maps) {
     if (!inspect) return;
+    constexpr size_t kBesideFrom = 1024 * 1024;  // bytes of script
+    size_t bytes = 0;
+    for (const MapSections& map : maps) bytes += map.script.size();
     const auto run = [this, &inspect, &maps] {
       try {
         verdict_ = inspect(maps);
@@ -97,6 +101,10 @@ class Inspection {
         verdict_ = Failed(StatusKind::kOutOfMemory, std::string(kNotEnoughMemory));
       }
     };
+    if (bytes < kBesideFrom) {
+      run();
+      return;
+    }
     try {
       thread_ = std::thread(run);
     } catch (const std::system_error&) {

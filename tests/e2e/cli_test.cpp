@@ -677,6 +677,38 @@ TEST(CliTest, StrictRefusesAPoolWithWarningsAndWritesNothing) {
                                       "never be drawn"));
 }
 
+// A pool of a megabyte or more is looked at on a thread of its own while the
+// pack is written: the same warnings, and --strict still refuses before the
+// target is touched.
+TEST(CliTest, ALargePoolIsLookedAtBesideTheWriting) {
+  Scratch scratch;
+  MakeTinyGame(scratch.game());
+  std::string filler;
+  while (filler.size() < 1536 * 1024) filler += "base_terrain GRASS\r\n";
+  std::string big = kBrokenScript;
+  big.insert(big.find("endif"), filler);  // into the land section, which the pack carries
+  WriteBytes(scratch.game() / "random/big.rms", big);
+  const std::vector<std::string> args = {"--game-folder", scratch.game().string(), "--custom",
+                                         "big.rms"};
+  ASSERT_EQ(
+      RunCli(scratch, {"--game-folder", scratch.game().string(), "--custom", "c.rms"}).exit_code,
+      0);
+  const auto before = Snapshot(scratch.root());
+
+  std::vector<std::string> strict = args;
+  strict.push_back("--strict");
+  const ProgramRun refused = RunCli(scratch, strict);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_THAT(refused.err, HasSubstr("tolvenek-cli: --strict: 2 warnings; nothing written\n"));
+  EXPECT_EQ(Snapshot(scratch.root()), before);
+
+  const ProgramRun written = RunCli(scratch, args);
+  EXPECT_EQ(written.exit_code, 0) << written.err;
+  EXPECT_EQ(Lines(written.err).size(), 2u) << written.err;
+  EXPECT_GT(fs::file_size(scratch.game() / "random/sample.rms"), big.size());
+}
+
 TEST(CliTest, DryRunShowsThePoolAndChangesNothing) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
