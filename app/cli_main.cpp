@@ -534,10 +534,14 @@ int Run(const std::vector<std::string>& args) {
     for (const std::string& name : request.custom) {
       FsError error = FsError::kOk;
       if (CustomScriptExists(fs, folder, name, &error)) continue;
-      return error == FsError::kNotRegular ? "Cannot open " + ShownInRandom(name) + ": " +
-                                                 fs.DisplayPath(paths.Script(name)) + ": " +
-                                                 std::string(DescribeFsError(error))
-                                           : MissingCustomScript(fs, folder, name);
+      // Only a missing script (or a folder, as "Add" finds none there) is "not
+      // found"; anything else says what stands in the way.
+      const bool missing = error == FsError::kNotFound || error == FsError::kPathNotFound ||
+                           error == FsError::kIsFolder;
+      return missing ? MissingCustomScript(fs, folder, name)
+                     : "Cannot open " + ShownInRandom(name) + ": " +
+                           fs.DisplayPath(paths.Script(name)) + ": " +
+                           std::string(DescribeFsError(error));
     }
     return "";
   };

@@ -294,7 +294,9 @@ bool IsPlayersOwnFile(FileSystem& fs, const std::string& target) {
   std::unique_ptr<ReadableFile> file = fs.OpenForReading(target, &error);
   // A file that cannot be read might be anything; a folder, a FIFO or a
   // missing file is no script of the player's (the build says what it is).
-  if (!file) return error == FsError::kAccessDenied || error == FsError::kIo;
+  if (!file) {
+    return error == FsError::kAccessDenied || error == FsError::kIo || error == FsError::kOther;
+  }
   // An empty file holds nothing to lose (earlier versions could leave one).
   if (file->Size() == 0) return false;
   std::string start(kPackBannerStart.size(), '\0');

@@ -28,10 +28,20 @@ std::string_view DescribeFsError(FsError error) {
       return "not a regular file";
     case FsError::kBusy:
       return "in use by another run";
+    case FsError::kNameTooLong:
+      return "name too long";
+    case FsError::kLinkLoop:
+      return "too many levels of symbolic links";
+    case FsError::kTooManyOpen:
+      return "too many open files";
+    case FsError::kNoMemory:
+      return "not enough memory";
     case FsError::kIo:
+      return "input/output error";
+    case FsError::kOther:
       break;
   }
-  return "input/output error";
+  return "unexpected system error";
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {

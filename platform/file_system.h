@@ -40,9 +40,14 @@ enum class FsError {
   kIsFolder,  // a file was wanted, a folder stands there
   kNoSpace,
   kTooLarge,
-  kNotRegular,  // a FIFO, a device or a socket stands there, never opened
-  kBusy,        // another holder has the lock
-  kIo,          // anything else
+  kNotRegular,   // a FIFO, a device or a socket stands there, never opened
+  kBusy,         // another holder has the lock
+  kNameTooLong,  // a name or path longer than the system takes
+  kLinkLoop,     // symbolic links that lead round in a circle, or too many of them
+  kTooManyOpen,  // the process or the system has too many files open
+  kNoMemory,     // the system found no memory for the call
+  kIo,           // the device failed to read or write
+  kOther,        // a failure the system names in no way we know
 };
 
 // A short lower-case reason for messages: "disk full", "access denied", ...

@@ -45,8 +45,19 @@ FsError FromErrno(int error) {
       return FsError::kNoSpace;
     case EFBIG:
       return FsError::kTooLarge;
-    default:
+    case ENAMETOOLONG:
+      return FsError::kNameTooLong;
+    case ELOOP:
+      return FsError::kLinkLoop;
+    case EMFILE:
+    case ENFILE:
+      return FsError::kTooManyOpen;
+    case ENOMEM:
+      return FsError::kNoMemory;
+    case EIO:
       return FsError::kIo;
+    default:
+      return FsError::kOther;
   }
 }
 

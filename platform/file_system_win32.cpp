@@ -35,8 +35,23 @@ FsError FromWin32Error(DWORD error) {
       return FsError::kNoSpace;
     case ERROR_FILE_TOO_LARGE:
       return FsError::kTooLarge;
-    default:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return FsError::kNameTooLong;
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return FsError::kLinkLoop;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return FsError::kTooManyOpen;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return FsError::kNoMemory;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
       return FsError::kIo;
+    default:
+      return FsError::kOther;
   }
 }
 

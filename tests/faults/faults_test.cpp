@@ -771,6 +771,19 @@ const FaultCase kCases[] = {
      .custom = {"link.rms"},
      .message = "Cannot open random\\link.rms",
      .detail_end = "not a regular file"},
+    {.name = "CustomScriptIsALinkToItself",
+     .setup =
+         [](GameFolder& g) {
+           fs::create_symlink("loop.rms", g.random / "loop.rms");
+           return true;
+         },
+     .custom = {"loop.rms"},
+     .message = "Cannot open random\\loop.rms",
+     .detail_end = "too many levels of symbolic links"},
+    {.name = "CustomScriptNameTooLong",
+     .custom = {std::string(300, 'n') + ".rms"},
+     .message = "Cannot open random\\" + std::string(300, 'n') + ".rms",
+     .detail_end = "name too long"},
     {.name = "CustomScriptIsADevice",
      .setup =
          [](GameFolder& g) {
