@@ -6,9 +6,9 @@
 //   copy - one `cat` process writing the same input bytes (the archive and
 //          the custom scripts) into one file, then an fsync of that file and
 //          of its folder, as the pack is flushed before it replaces the target.
-// It prints, per row, the median over the pairs of the wall-time ratio and of
-// the CPU-time ratio (user + system), and tolvenek-cli's largest peak resident
-// memory against the input's size, each beside its aim.
+// It prints, per row, the medians over the pairs of both times and of the
+// wall-time ratio and the CPU-time ratio (user + system), and tolvenek-cli's
+// largest peak resident memory against the input's size, each beside its aim.
 //
 //   tolvenek_bench [PAIRS] [ROW...]   (default 7 pairs, every row)
 //
@@ -356,6 +356,7 @@ std::vector<std::string> PackCommand(const fs::path& game, const std::vector<std
 
 struct Result {
   double wall_ratio = 0, cpu_ratio = 0, pack_ms = 0, copy_ms = 0, twin_ratio = 0;
+  double pack_cpu_ms = 0, copy_cpu_ms = 0;
   double peak = 0, input = 0;
 };
 
@@ -416,7 +417,7 @@ bool RunRow(const Row& row, const fs::path& game, int pairs, Result* result) {
     std::fprintf(stderr, "tolvenek_bench: %s: the pack or the copy failed\n", row.key);
     return false;
   }
-  std::vector<double> wall, cpu, pack_ms, copy_ms, twin_ratio;
+  std::vector<double> wall, cpu, pack_ms, copy_ms, pack_cpu_ms, copy_cpu_ms, twin_ratio;
   long peak = 0;
   for (int pair = 0; pair < pairs; ++pair) {
     Timing p, c;
@@ -435,6 +436,8 @@ bool RunRow(const Row& row, const fs::path& game, int pairs, Result* result) {
     cpu.push_back(p.cpu / c.cpu);
     pack_ms.push_back(p.wall * 1e3);
     copy_ms.push_back(c.wall * 1e3);
+    pack_cpu_ms.push_back(p.cpu * 1e3);
+    copy_cpu_ms.push_back(c.cpu * 1e3);
     peak = std::max(peak, p.peak);
     if (!setup.twin_args.empty()) {
       const Timing t = TimePack(twin);
@@ -449,6 +452,8 @@ bool RunRow(const Row& row, const fs::path& game, int pairs, Result* result) {
   if (!twin_ratio.empty()) result->twin_ratio = Median(twin_ratio);
   result->peak = double(peak);
   result->input = double(setup.input_bytes);
+  result->pack_cpu_ms = Median(pack_cpu_ms);
+  result->copy_cpu_ms = Median(copy_cpu_ms);
   if (!setup.twin_name.empty()) {
     std::printf("  %s: %.2f x %s (aim: at most %.1f)\n", row.key, result->twin_ratio,
                 setup.twin_name.c_str(), kWallAim);
@@ -489,19 +494,20 @@ int main(int argc, char** argv) {
                      (r.twin_ratio == 0 || r.twin_ratio <= kWallAim);
     all_met = all_met && met;
     char line[512];
-    std::snprintf(line, sizeof line,
-                  "| %s | %.1f MB | %.0f / %.0f ms | %.2f (≤ %.1f) | %.2f (≤ %.1f) | %.1f MB = "
-                  "input + %.1f MB (≤ + 8) | %s |",
-                  row.what, r.input / 1e6, r.pack_ms, r.copy_ms, r.wall_ratio, row.wall_aim,
-                  r.cpu_ratio, kCpuAim, r.peak / 1e6, (r.peak - r.input) / 1e6,
-                  met ? "met" : "MISSED");
+    std::snprintf(
+        line, sizeof line,
+        "| %s | %.1f MB | %.0f / %.0f ms | %.2f (≤ %.1f) | %.1f / %.1f ms | %.2f (≤ %.1f) "
+        "| %.1f MB = input + %.1f MB (≤ + 8) | %s |",
+        row.what, r.input / 1e6, r.pack_ms, r.copy_ms, r.wall_ratio, row.wall_aim, r.pack_cpu_ms,
+        r.copy_cpu_ms, r.cpu_ratio, kCpuAim, r.peak / 1e6, (r.peak - r.input) / 1e6,
+        met ? "met" : "MISSED");
     lines.push_back(line);
     std::printf("%s\n", line);
     std::fflush(stdout);
   }
   std::printf(
-      "\n| job | input | pack / copy (wall) | wall ratio (aim) | CPU ratio (aim) | "
-      "peak memory (aim) | |\n|---|---|---|---|---|---|---|\n");
+      "\n| job | input | pack / copy (wall) | wall ratio (aim) | pack / copy (CPU) | CPU ratio "
+      "(aim) | peak memory (aim) | |\n|---|---|---|---|---|---|---|---|\n");
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   return all_met ? 0 : 3;
 }
