@@ -61,20 +61,23 @@ class AtOffsets {
                    entries_.end());
   }
   T* Find(size_t offset) {
-    const auto it = Lower(offset);
-    return it != entries_.end() && it->first == offset ? &it->second : nullptr;
+    const size_t at = IndexOf(offset);
+    return at == entries_.size() ? nullptr : &entries_[at].second;
   }
   const T& At(size_t offset) const {
-    const auto it = const_cast<AtOffsets*>(this)->Lower(offset);
-    if (it == entries_.end() || it->first != offset) throw std::out_of_range("offset not asked");
-    return it->second;
+    const size_t at = IndexOf(offset);
+    if (at == entries_.size()) throw std::out_of_range("offset not asked");
+    return entries_[at].second;
   }
   const std::vector<std::pair<size_t, T>>& entries() const { return entries_; }
 
  private:
-  typename std::vector<std::pair<size_t, T>>::iterator Lower(size_t offset) {
-    return std::lower_bound(entries_.begin(), entries_.end(), offset,
-                            [](const auto& entry, size_t at) { return entry.first < at; });
+  // The entry for `offset`, or entries_.size() when it was not asked for.
+  size_t IndexOf(size_t offset) const {
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), offset,
+                                     [](const auto& entry, size_t at) { return entry.first < at; });
+    return it != entries_.end() && it->first == offset ? size_t(it - entries_.begin())
+                                                       : entries_.size();
   }
   std::vector<std::pair<size_t, T>> entries_;
 };
