@@ -75,36 +75,53 @@ int TagAt(const char* p, size_t left) {
 
 namespace {
 
-constexpr size_t kBlock = 16;
+constexpr size_t kBlock = 64;
 
 // For the kBlock bytes at `block` (kBlock + 1 must be readable): bit i of
-// `*less_than` is set where block[i] is '<', and of `*tag_starts` where, in
-// addition, block[i + 1] is a letter that some tag begins with.
-void ScanBlock(const char* block, unsigned* less_than, unsigned* tag_starts) {
+// `*nuls` is set where block[i] is NUL, of `*less_than` where it is '<', and
+// of `*tag_starts` where, in addition, block[i + 1] is a letter that some
+// tag begins with.
+void ScanBlock(const char* block, uint64_t* nuls, uint64_t* less_than, uint64_t* tag_starts) {
 #if defined(__SSE2__)
   const auto load = [](const char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   };
   const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-  *less_than = unsigned(_mm_movemask_epi8(equal(load(block), '<')));
+  const auto bits = [](__m128i mask, int part) {
+    return uint64_t(uint32_t(_mm_movemask_epi8(mask))) << (16 * part);
+  };
+  uint64_t zero = 0, less = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = load(block + 16 * part);
+    zero |= bits(equal(bytes, '\0'), part);
+    less |= bits(equal(bytes, '<'), part);
+  }
+  *nuls = zero;
+  *less_than = less;
   *tag_starts = 0;
-  if (*less_than == 0) return;
-  const __m128i next = load(block + 1);
-  const __m128i letters =
-      _mm_or_si128(_mm_or_si128(_mm_or_si128(equal(next, 'P'), equal(next, 'L')),
-                                _mm_or_si128(equal(next, 'T'), equal(next, 'O'))),
-                   _mm_or_si128(equal(next, 'E'), equal(next, 'C')));
-  *tag_starts = *less_than & unsigned(_mm_movemask_epi8(letters));
+  if (less == 0) return;
+  uint64_t letters = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i next = load(block + 16 * part + 1);
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(equal(next, 'P'), equal(next, 'L')),
+                                  _mm_or_si128(equal(next, 'T'), equal(next, 'O'))),
+                     _mm_or_si128(equal(next, 'E'), equal(next, 'C')));
+    letters |= bits(found, part);
+  }
+  *tag_starts = less & letters;
 #else
+  *nuls = 0;
   *less_than = 0;
   *tag_starts = 0;
   for (size_t i = 0; i < kBlock; ++i) {
+    if (block[i] == '\0') *nuls |= uint64_t(1) << i;
     if (block[i] != '<') continue;
-    *less_than |= 1u << i;
+    *less_than |= uint64_t(1) << i;
     const char letter = block[i + 1];
     if (letter == 'P' || letter == 'L' || letter == 'T' || letter == 'O' || letter == 'E' ||
         letter == 'C') {
-      *tag_starts |= 1u << i;
+      *tag_starts |= uint64_t(1) << i;
     }
   }
 #endif
@@ -117,16 +134,17 @@ MapSections SplitMapScript(std::string_view text) {
   MapSections map;
   map.script = text;
   const char* const begin = text.data();
-  if (const void* nul = std::memchr(begin, '\0', text.size())) {
-    text = text.substr(0, size_t(static_cast<const char*>(nul) - begin));
-  }
-  const char* const end = begin + text.size();
+  const char* const stored_end = begin + text.size();
+  // The text ends at its first NUL: until that is found, at the stored end.
+  const char* end = stored_end;
 
   // Every tag begins with a '<' and holds no other, so meeting each '<' in
   // order meets every tag's first occurrence, and the '<' after a tag's own
   // ends its section. Once all seven are found and ended, nothing else can
-  // change. The '<' are met a block at a time, so that a text crowded with
-  // them costs little more than one without.
+  // change but where the text ends. The NUL and the '<' are looked for in
+  // the same pass, a block at a time, so that the bytes are read once and a
+  // text crowded with '<' costs little more than one without. A tag holds
+  // no NUL, so matching one against bytes past the NUL finds nothing.
   constexpr unsigned kAllSections = (1u << kSectionCount) - 1;
   std::array<const char*, kSectionCount> starts{};
   unsigned found = 0;
@@ -140,46 +158,63 @@ MapSections SplitMapScript(std::string_view text) {
     }
   };
   const auto begin_section = [&](const char* at) {
-    const int kind = TagAt(at, size_t(end - at));
+    const int kind = TagAt(at, size_t(stored_end - at));
     if (kind < 0 || (found & (1u << kind))) return -1;
     starts[kind] = at;
     found |= 1u << kind;
     return kind;
   };
-  // Blocks are scanned one after another while they hold a '<'; past a
-  // block without one, memchr finds the next.
-  const char* block = static_cast<const char*>(std::memchr(begin, '<', text.size()));
-  while (block && !(found == kAllSections && open == 0)) {
-    if (size_t(end - block) <= kBlock) {
-      for (const char* p = block; p < end; ++p) {
-        if (*p != '<') continue;
-        close(p);
-        if (const int kind = begin_section(p); kind >= 0) open |= 1u << kind;
+  const auto cut_done = [&] { return found == kAllSections && open == 0; };
+  bool ended = false;  // the NUL is found, or there is none
+  const char* block = begin;
+  for (; size_t(stored_end - block) > kBlock; block += kBlock) {
+    uint64_t nuls = 0, less_than = 0, tag_starts = 0;
+    ScanBlock(block, &nuls, &less_than, &tag_starts);
+    if (nuls != 0) {
+      const int at = std::countr_zero(nuls);
+      end = block + at;
+      const uint64_t before = (uint64_t(1) << at) - 1;
+      less_than &= before;
+      tag_starts &= before;
+      ended = true;
+    }
+    if (less_than != 0 && !cut_done()) {
+      close(block + std::countr_zero(less_than));  // the first '<' since they began
+      for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
+        const int i = std::countr_zero(tag_starts);
+        const int kind = begin_section(block + i);
+        if (kind < 0) continue;
+        const uint64_t later = less_than & ~((uint64_t(2) << i) - 1);
+        if (later != 0) {
+          map.sections[kind] = std::string_view(block + i, size_t(std::countr_zero(later) - i));
+        } else {
+          open |= 1u << kind;
+        }
       }
+    }
+    if (ended) break;
+    if (cut_done()) {
+      // Only the end is left to find.
+      block += kBlock;
+      if (const void* nul = std::memchr(block, '\0', size_t(stored_end - block))) {
+        end = static_cast<const char*>(nul);
+      }
+      ended = true;
       break;
     }
-    unsigned less_than = 0, tag_starts = 0;
-    ScanBlock(block, &less_than, &tag_starts);
-    if (less_than == 0) {
-      const char* next = block + kBlock;
-      block = static_cast<const char*>(std::memchr(next, '<', size_t(end - next)));
-      continue;
+  }
+  // The last few bytes, one at a time.
+  for (const char* p = block; !ended && p < stored_end; ++p) {
+    if (*p == '\0') {
+      end = p;
+      break;
     }
-    close(block + std::countr_zero(less_than));  // the first '<' since they began
-    for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
-      const int i = std::countr_zero(tag_starts);
-      const int kind = begin_section(block + i);
-      if (kind < 0) continue;
-      const unsigned later = less_than & ~((2u << i) - 1);
-      if (later != 0) {
-        map.sections[kind] = std::string_view(block + i, size_t(std::countr_zero(later) - i));
-      } else {
-        open |= 1u << kind;
-      }
-    }
-    block += kBlock;
+    if (*p != '<' || cut_done()) continue;
+    close(p);
+    if (const int kind = begin_section(p); kind >= 0) open |= 1u << kind;
   }
   close(end);
+  map.text = std::string_view(begin, size_t(end - begin));
   if (const char* setup = starts[int(SectionKind::kPlayerSetup)]) {
     map.preamble = std::string_view(begin, size_t(setup - begin));
   }

@@ -114,8 +114,7 @@ class ScriptAnalysis {
   // `map` is the script cut as the builder cuts it: the first copy of each
   // tag, up to the next '<'.
   explicit ScriptAnalysis(const MapSections& map) : full_(map.script), lines_(map.script) {
-    const size_t nul = full_.find('\0');
-    cut_ = nul == kNotFound ? full_ : full_.substr(0, nul);
+    cut_ = map.text;
     for (int s = 0; s < kSectionCount; ++s) {
       first_[s] = kNotFound;
       if (const auto& section = map.sections[s]) {
