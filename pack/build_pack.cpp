@@ -113,12 +113,17 @@ class Inspection {
   // Map `n`, the next in order, is cut.
   void Cut(size_t n) {
     if (!inspect_) return;
+    bytes_ += maps_[n].script.size();
     if (thread_.joinable()) {
       ready_.store(n + 1, std::memory_order_release);
-      ready_.notify_one();
+      // Woken a batch at a time: waking it for each small script would cost
+      // more than looking at it.
+      if (bytes_ - woken_at_ >= kBatch) {
+        woken_at_ = bytes_;
+        ready_.notify_one();
+      }
       return;
     }
-    bytes_ += maps_[n].script.size();
     if (bytes_ >= kBesideFrom && StartThread(n + 1)) return;
     Guarded([&] { Look(n); });
     looked_ = n + 1;
@@ -142,6 +147,7 @@ class Inspection {
 
  private:
   static constexpr size_t kBesideFrom = 256 * 1024;  // bytes of script
+  static constexpr size_t kBatch = 256 * 1024;
   static constexpr size_t kAllCut = SIZE_MAX - 1;
   static constexpr size_t kAbandoned = SIZE_MAX;
 
@@ -163,6 +169,7 @@ class Inspection {
   // Maps [0, cut) are cut, [0, looked_) looked at already.
   bool StartThread(size_t cut) {
     ready_.store(cut, std::memory_order_relaxed);
+    woken_at_ = bytes_;
     try {
       thread_ = std::thread([this] { Guarded([&] { Run(); }); });
     } catch (const std::system_error&) {
@@ -188,7 +195,8 @@ class Inspection {
   std::thread thread_;
   std::atomic<size_t> ready_{0};  // maps cut, or kAllCut, or kAbandoned
   size_t looked_ = 0;             // on the job's thread, before the thread starts
-  size_t bytes_ = 0;
+  size_t bytes_ = 0;              // of the maps cut
+  size_t woken_at_ = 0;           // bytes_ when the thread was last woken
   bool all_cut_ = false;
   Status verdict_;
 };

@@ -1,6 +1,7 @@
 #include "pack/map_sections.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -75,57 +76,125 @@ int TagAt(const char* p, size_t left) {
 
 namespace {
 
-constexpr size_t kBlock = 64;
+constexpr size_t kBlock = 16;
 
 // For the kBlock bytes at `block` (kBlock + 1 must be readable): bit i of
-// `*nuls` is set where block[i] is NUL, of `*less_than` where it is '<', and
-// of `*tag_starts` where, in addition, block[i + 1] is a letter that some
-// tag begins with.
-void ScanBlock(const char* block, uint64_t* nuls, uint64_t* less_than, uint64_t* tag_starts) {
+// `*less_than` is set where block[i] is '<', and of `*tag_starts` where, in
+// addition, block[i + 1] is a letter that some tag begins with.
+void ScanBlock(const char* block, unsigned* less_than, unsigned* tag_starts) {
 #if defined(__SSE2__)
   const auto load = [](const char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   };
   const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-  const auto bits = [](__m128i mask, int part) {
-    return uint64_t(uint32_t(_mm_movemask_epi8(mask))) << (16 * part);
-  };
-  uint64_t zero = 0, less = 0;
-  for (int part = 0; part < 4; ++part) {
-    const __m128i bytes = load(block + 16 * part);
-    zero |= bits(equal(bytes, '\0'), part);
-    less |= bits(equal(bytes, '<'), part);
-  }
-  *nuls = zero;
-  *less_than = less;
+  *less_than = unsigned(_mm_movemask_epi8(equal(load(block), '<')));
   *tag_starts = 0;
-  if (less == 0) return;
-  uint64_t letters = 0;
-  for (int part = 0; part < 4; ++part) {
-    const __m128i next = load(block + 16 * part + 1);
-    const __m128i found =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(equal(next, 'P'), equal(next, 'L')),
-                                  _mm_or_si128(equal(next, 'T'), equal(next, 'O'))),
-                     _mm_or_si128(equal(next, 'E'), equal(next, 'C')));
-    letters |= bits(found, part);
-  }
-  *tag_starts = less & letters;
+  if (*less_than == 0) return;
+  const __m128i next = load(block + 1);
+  const __m128i letters =
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(equal(next, 'P'), equal(next, 'L')),
+                                _mm_or_si128(equal(next, 'T'), equal(next, 'O'))),
+                   _mm_or_si128(equal(next, 'E'), equal(next, 'C')));
+  *tag_starts = *less_than & unsigned(_mm_movemask_epi8(letters));
 #else
-  *nuls = 0;
   *less_than = 0;
   *tag_starts = 0;
   for (size_t i = 0; i < kBlock; ++i) {
-    if (block[i] == '\0') *nuls |= uint64_t(1) << i;
     if (block[i] != '<') continue;
-    *less_than |= uint64_t(1) << i;
+    *less_than |= 1u << i;
     const char letter = block[i + 1];
     if (letter == 'P' || letter == 'L' || letter == 'T' || letter == 'O' || letter == 'E' ||
         letter == 'C') {
-      *tag_starts |= uint64_t(1) << i;
+      *tag_starts |= 1u << i;
     }
   }
 #endif
 }
+
+// Meets a script's '<' in order and cuts its sections at them.
+class Cutter {
+ public:
+  Cutter(MapSections* map, const char* stored_end) : map_(*map), stored_end_(stored_end) {}
+
+  // Once all seven sections are found and ended, no '<' can change the cut.
+  bool Done() const { return found_ == kAllSections && open_ == 0; }
+
+  // Every '<' in [from, to), in order; `to` is at most where the text ends.
+  // The '<' are met a block at a time, so that a text crowded with them
+  // costs little more than one without.
+  void Meet(const char* from, const char* to) {
+    const char* block = static_cast<const char*>(std::memchr(from, '<', size_t(to - from)));
+    while (block && !Done()) {
+      if (size_t(stored_end_ - block) <= kBlock) {
+        for (const char* p = block; p < to; ++p) {
+          if (*p != '<') continue;
+          Close(p);
+          if (const int kind = Begin(p); kind >= 0) open_ |= 1u << kind;
+        }
+        return;
+      }
+      unsigned less_than = 0, tag_starts = 0;
+      ScanBlock(block, &less_than, &tag_starts);
+      if (size_t(to - block) < kBlock) {
+        const unsigned inside = (1u << (to - block)) - 1;
+        less_than &= inside;
+        tag_starts &= inside;
+      }
+      if (less_than == 0) {
+        const char* next = block + kBlock;
+        if (next >= to) return;
+        block = static_cast<const char*>(std::memchr(next, '<', size_t(to - next)));
+        continue;
+      }
+      Close(block + std::countr_zero(less_than));  // the first '<' since they began
+      for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
+        const int i = std::countr_zero(tag_starts);
+        const int kind = Begin(block + i);
+        if (kind < 0) continue;
+        const unsigned later = less_than & ~((2u << i) - 1);
+        if (later != 0) {
+          map_.sections[kind] = std::string_view(block + i, size_t(std::countr_zero(later) - i));
+        } else {
+          open_ |= 1u << kind;
+        }
+      }
+      block += kBlock;
+      if (block >= to) return;
+    }
+  }
+
+  // Ends the sections still open at `at`, where the text ends or a '<' stands.
+  void Close(const char* at) {
+    for (int s = 0; open_ != 0; ++s) {
+      if (open_ & (1u << s)) {
+        map_.sections[s] = std::string_view(starts_[s], size_t(at - starts_[s]));
+        open_ &= ~(1u << s);
+      }
+    }
+  }
+
+  const char* Start(SectionKind kind) const { return starts_[int(kind)]; }
+
+ private:
+  static constexpr unsigned kAllSections = (1u << kSectionCount) - 1;
+
+  // The section whose tag begins at the '<' at `at`, if it is the tag's first
+  // occurrence, or -1. A tag holds no NUL, so matching one against bytes past
+  // the text's end finds nothing.
+  int Begin(const char* at) {
+    const int kind = TagAt(at, size_t(stored_end_ - at));
+    if (kind < 0 || (found_ & (1u << kind))) return -1;
+    starts_[kind] = at;
+    found_ |= 1u << kind;
+    return kind;
+  }
+
+  MapSections& map_;
+  const char* stored_end_;
+  std::array<const char*, kSectionCount> starts_{};
+  unsigned found_ = 0;
+  unsigned open_ = 0;  // found sections whose end is not known yet
+};
 
 }  // namespace
 
@@ -135,87 +204,33 @@ MapSections SplitMapScript(std::string_view text) {
   map.script = text;
   const char* const begin = text.data();
   const char* const stored_end = begin + text.size();
-  // The text ends at its first NUL: until that is found, at the stored end.
-  const char* end = stored_end;
-
   // Every tag begins with a '<' and holds no other, so meeting each '<' in
   // order meets every tag's first occurrence, and the '<' after a tag's own
-  // ends its section. Once all seven are found and ended, nothing else can
-  // change but where the text ends. The NUL and the '<' are looked for in
-  // the same pass, a block at a time, so that the bytes are read once and a
-  // text crowded with '<' costs little more than one without. A tag holds
-  // no NUL, so matching one against bytes past the NUL finds nothing.
-  constexpr unsigned kAllSections = (1u << kSectionCount) - 1;
-  std::array<const char*, kSectionCount> starts{};
-  unsigned found = 0;
-  unsigned open = 0;  // found sections whose end is not known yet
-  const auto close = [&](const char* at) {
-    for (int s = 0; open != 0; ++s) {
-      if (open & (1u << s)) {
-        map.sections[s] = std::string_view(starts[s], size_t(at - starts[s]));
-        open &= ~(1u << s);
-      }
-    }
-  };
-  const auto begin_section = [&](const char* at) {
-    const int kind = TagAt(at, size_t(stored_end - at));
-    if (kind < 0 || (found & (1u << kind))) return -1;
-    starts[kind] = at;
-    found |= 1u << kind;
-    return kind;
-  };
-  const auto cut_done = [&] { return found == kAllSections && open == 0; };
-  bool ended = false;  // the NUL is found, or there is none
-  const char* block = begin;
-  for (; size_t(stored_end - block) > kBlock; block += kBlock) {
-    uint64_t nuls = 0, less_than = 0, tag_starts = 0;
-    ScanBlock(block, &nuls, &less_than, &tag_starts);
-    if (nuls != 0) {
-      const int at = std::countr_zero(nuls);
-      end = block + at;
-      const uint64_t before = (uint64_t(1) << at) - 1;
-      less_than &= before;
-      tag_starts &= before;
-      ended = true;
-    }
-    if (less_than != 0 && !cut_done()) {
-      close(block + std::countr_zero(less_than));  // the first '<' since they began
-      for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
-        const int i = std::countr_zero(tag_starts);
-        const int kind = begin_section(block + i);
-        if (kind < 0) continue;
-        const uint64_t later = less_than & ~((uint64_t(2) << i) - 1);
-        if (later != 0) {
-          map.sections[kind] = std::string_view(block + i, size_t(std::countr_zero(later) - i));
-        } else {
-          open |= 1u << kind;
-        }
-      }
-    }
-    if (ended) break;
-    if (cut_done()) {
-      // Only the end is left to find.
-      block += kBlock;
-      if (const void* nul = std::memchr(block, '\0', size_t(stored_end - block))) {
+  // ends its section. The text ends at its first NUL. Both are looked for a
+  // chunk at a time, so that the second search finds the bytes in the cache.
+  constexpr size_t kChunk = 64 * 1024;
+  Cutter cutter(&map, stored_end);
+  const char* end = stored_end;
+  for (const char* chunk = begin; chunk < stored_end; chunk += kChunk) {
+    if (cutter.Done()) {
+      // Only where the text ends is left to find.
+      if (const void* nul = std::memchr(chunk, '\0', size_t(stored_end - chunk))) {
         end = static_cast<const char*>(nul);
       }
-      ended = true;
+      break;
+    }
+    const char* chunk_end = stored_end - chunk > ptrdiff_t(kChunk) ? chunk + kChunk : stored_end;
+    const void* nul = std::memchr(chunk, '\0', size_t(chunk_end - chunk));
+    if (nul) chunk_end = static_cast<const char*>(nul);
+    cutter.Meet(chunk, chunk_end);
+    if (nul) {
+      end = chunk_end;
       break;
     }
   }
-  // The last few bytes, one at a time.
-  for (const char* p = block; !ended && p < stored_end; ++p) {
-    if (*p == '\0') {
-      end = p;
-      break;
-    }
-    if (*p != '<' || cut_done()) continue;
-    close(p);
-    if (const int kind = begin_section(p); kind >= 0) open |= 1u << kind;
-  }
-  close(end);
+  cutter.Close(end);
   map.text = std::string_view(begin, size_t(end - begin));
-  if (const char* setup = starts[int(SectionKind::kPlayerSetup)]) {
+  if (const char* setup = cutter.Start(SectionKind::kPlayerSetup)) {
     map.preamble = std::string_view(begin, size_t(setup - begin));
   }
   map.definitions_include = FindTextPosition(kMapDefinitionsInclude, map.preamble,
