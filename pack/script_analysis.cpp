@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <optional>
 #include <stdexcept>
 #include <unordered_set>
@@ -51,6 +53,7 @@ struct Piece {
 template <typename T>
 class AtOffsets {
  public:
+  explicit AtOffsets(std::pmr::memory_resource* memory) : entries_(memory) {}
   void Ask(size_t offset) { entries_.push_back({offset, T{}}); }
   // Once every offset is asked for, before the first Find or At.
   void Seal() {
@@ -69,7 +72,7 @@ class AtOffsets {
     if (at == entries_.size()) throw std::out_of_range("offset not asked");
     return entries_[at].second;
   }
-  const std::vector<std::pair<size_t, T>>& entries() const { return entries_; }
+  const std::pmr::vector<std::pair<size_t, T>>& entries() const { return entries_; }
 
  private:
   // The entry for `offset`, or entries_.size() when it was not asked for.
@@ -79,7 +82,7 @@ class AtOffsets {
     return it != entries_.end() && it->first == offset ? size_t(it - entries_.begin())
                                                        : entries_.size();
   }
-  std::vector<std::pair<size_t, T>> entries_;
+  std::pmr::vector<std::pair<size_t, T>> entries_;
 };
 
 // What the game reads of one piece on its own: the conditionals and comment
@@ -183,7 +186,7 @@ class ScriptAnalysis {
 
   // Bytes before the NUL that no piece holds, in stretches between pieces.
   void FindLostStretches() {
-    std::vector<std::pair<size_t, size_t>> covered;
+    std::pmr::vector<std::pair<size_t, size_t>> covered(&memory_);
     const size_t player_setup = First(SectionKind::kPlayerSetup);
     if (player_setup != kNotFound) covered.push_back({0, player_setup});
     for (int s = 0; s < kSectionCount; ++s) {
@@ -214,6 +217,7 @@ class ScriptAnalysis {
   }
 
   void FindPieces() {
+    pieces_.reserve(kSectionCount + 1);
     const size_t player_setup = First(SectionKind::kPlayerSetup);
     if (player_setup != kNotFound && player_setup > 0) {
       Piece preamble{-1, 0, player_setup};
@@ -290,7 +294,8 @@ class ScriptAnalysis {
     // Where the reading stops to note what it met so far: the offsets asked
     // for, the byte after the NUL, and where the pieces begin and end.
     const bool has_nul = cut_.size() < full_.size();
-    std::vector<size_t> stops;
+    std::pmr::vector<size_t> stops(&memory_);
+    stops.reserve(probes_.entries().size() + counts_.entries().size() + 2 * pieces_.size() + 1);
     for (const auto& [offset, probe] : probes_.entries()) stops.push_back(offset);
     for (const auto& [offset, count] : counts_.entries()) stops.push_back(offset);
     if (has_nul) stops.push_back(cut_.size() + 1);
@@ -313,8 +318,8 @@ class ScriptAnalysis {
     uint64_t definitions_index = 0;
     // The `if` and `start_random` open in the alone reading, with whether a
     // section tag the pack cuts at was met while they were open.
-    std::vector<std::pair<size_t, bool>> ifs;
-    std::vector<std::pair<size_t, bool>> randoms;
+    std::pmr::vector<std::pair<size_t, bool>> ifs(&memory_);
+    std::pmr::vector<std::pair<size_t, bool>> randoms(&memory_);
 
     WordReader reader(full_, 0);
     WordStarts wanted = AloneWords(after_nul, player_setup_seen);
@@ -389,8 +394,8 @@ class ScriptAnalysis {
   // cuts at is split between two blocks. Marks its words so the balance check
   // of the pieces does not report the same split again.
   void TrackConditionals(const ScriptWord& word, std::string_view text, int tag,
-                         std::vector<std::pair<size_t, bool>>& ifs,
-                         std::vector<std::pair<size_t, bool>>& randoms) {
+                         std::pmr::vector<std::pair<size_t, bool>>& ifs,
+                         std::pmr::vector<std::pair<size_t, bool>>& randoms) {
     if (text == "if") {
       ifs.push_back({word.begin, false});
     } else if (text == "else" || text == "elseif") {
@@ -529,7 +534,7 @@ class ScriptAnalysis {
     for (int s = 0; s < kSectionCount; ++s) {
       const size_t first = first_[s];
       if (first == kNotFound) continue;
-      const std::string tag(SectionTag(SectionKind(s)));
+      const std::string_view tag = SectionTag(SectionKind(s));
       if (!IsLiveTag(s, first)) {
         const Probe& probe = WordAt(first);
         std::optional<size_t> live_copy;
@@ -559,13 +564,14 @@ class ScriptAnalysis {
                                      ? "the real one at line " + LineText(*live_copy) + " is lost"
                                      : "the script alone has no such section";
         Add(HazardKind::kTagNotLive, first,
-            "the first " + tag + " " + where + ": a pack cuts that section from here, and " + lost);
+            "the first " + std::string(tag) + " " + where +
+                ": a pack cuts that section from here, and " + lost);
       }
       if (s != int(SectionKind::kPlayerSetup) && player_setup != kNotFound &&
           first < player_setup && IsLiveTag(s, first) &&
           HasLiveWords(first + tag.size(), section_end_[s])) {
         Add(HazardKind::kSectionBeforePlayerSetup, first,
-            tag + " stands before <PLAYER_SETUP> (line " + LineText(player_setup) +
+            std::string(tag) + " stands before <PLAYER_SETUP> (line " + LineText(player_setup) +
                 "): a pack carries its section twice, once inside the preamble and once as the "
                 "section, so the map reads it twice; move it after <PLAYER_SETUP>");
       }
@@ -821,27 +827,33 @@ class ScriptAnalysis {
         "have alone; remove the line or write it out");
   }
 
+  // Room for the bookkeeping below: a small script needs a few kilobytes of
+  // it, and a pool of thousands of them would otherwise spend as long
+  // allocating as reading.
+  alignas(std::max_align_t) std::array<std::byte, 8192> scratch_;
+  std::pmr::monotonic_buffer_resource memory_{scratch_.data(), scratch_.size()};
+
   std::string_view full_;
   std::string_view cut_;
   ScriptLines lines_;
   std::array<size_t, kSectionCount> first_{};  // the first copy of each tag, or kNotFound
   std::array<size_t, kSectionCount> section_end_{};
-  std::vector<std::pair<size_t, size_t>> lost_;
-  std::vector<Piece> pieces_;
+  std::pmr::vector<std::pair<size_t, size_t>> lost_{&memory_};
+  std::pmr::vector<Piece> pieces_{&memory_};
   std::vector<PieceReading> piece_readings_;
   size_t definitions_include_ = kNotFound;  // the first in the preamble
   size_t land_resources_at_ = kNotFound;    // the first in the objects section
 
   // Collected by the alone reading.
-  AtOffsets<Probe> probes_;
-  AtOffsets<std::pair<uint64_t, uint64_t>> counts_;  // words before: content, live
+  AtOffsets<Probe> probes_{&memory_};
+  AtOffsets<std::pair<uint64_t, uint64_t>> counts_{&memory_};  // words before: content, live
   std::array<size_t, kSectionCount> first_live_tag_ = [] {
     std::array<size_t, kSectionCount> none;
     none.fill(kNotFound);
     return none;
   }();
-  std::vector<size_t> first_content_;
-  std::vector<size_t> after_nul_;
+  std::pmr::vector<size_t> first_content_{&memory_};
+  std::pmr::vector<size_t> after_nul_{&memory_};
   size_t after_nul_count_ = 0;
   size_t first_pack_word_ = kNotFound;
   size_t definitions_before_any_tag_ = kNotFound;
