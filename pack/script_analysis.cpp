@@ -6,6 +6,7 @@
 #include <memory_resource>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_set>
 
 #include "pack/map_sections.h"
@@ -73,6 +74,7 @@ class AtOffsets {
     return entries_[at].second;
   }
   const std::pmr::vector<std::pair<size_t, T>>& entries() const { return entries_; }
+  std::pmr::vector<std::pair<size_t, T>>& entries() { return entries_; }
 
  private:
   // The entry for `offset`, or entries_.size() when it was not asked for.
@@ -83,6 +85,13 @@ class AtOffsets {
                                                        : entries_.size();
   }
   std::pmr::vector<std::pair<size_t, T>> entries_;
+};
+
+// Where a piece begins or ends, for the alone reading to stop at.
+struct PieceEdge {
+  size_t offset;
+  bool begins;
+  size_t piece;  // its index
 };
 
 // What the game reads of one piece on its own: the conditionals and comment
@@ -292,19 +301,31 @@ class ScriptAnalysis {
     probes_.Seal();
     counts_.Seal();
     // Where the reading stops to note what it met so far: the offsets asked
-    // for, the byte after the NUL, and where the pieces begin and end.
+    // for, the byte after the NUL, and where the pieces begin and end. Each
+    // list is in order, so the next stop is the least of their next entries.
     const bool has_nul = cut_.size() < full_.size();
-    std::pmr::vector<size_t> stops(&memory_);
-    stops.reserve(probes_.entries().size() + counts_.entries().size() + 2 * pieces_.size() + 1);
-    for (const auto& [offset, probe] : probes_.entries()) stops.push_back(offset);
-    for (const auto& [offset, count] : counts_.entries()) stops.push_back(offset);
-    if (has_nul) stops.push_back(cut_.size() + 1);
-    for (const Piece& piece : pieces_) {
-      stops.push_back(piece.offset);
-      stops.push_back(piece.end);
+    const size_t nul_stop = has_nul ? cut_.size() + 1 : SIZE_MAX;
+    std::pmr::vector<PieceEdge> edges(&memory_);
+    edges.reserve(2 * pieces_.size());
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+      edges.push_back({pieces_[i].end, false, i});
+      edges.push_back({pieces_[i].offset, true, i});
     }
-    std::sort(stops.begin(), stops.end());
-    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+    // At one offset, the pieces that end there before those that begin.
+    std::sort(edges.begin(), edges.end(), [](const PieceEdge& a, const PieceEdge& b) {
+      return std::tie(a.offset, a.begins, a.piece) < std::tie(b.offset, b.begins, b.piece);
+    });
+    auto& probes = probes_.entries();
+    auto& counts = counts_.entries();
+    size_t next_probe = 0, next_count = 0, next_edge = 0;
+    bool nul_met = false;
+    const auto next_stop = [&] {
+      size_t stop = nul_met ? SIZE_MAX : nul_stop;
+      if (next_probe < probes.size()) stop = std::min(stop, probes[next_probe].first);
+      if (next_count < counts.size()) stop = std::min(stop, counts[next_count].first);
+      if (next_edge < edges.size()) stop = std::min(stop, edges[next_edge].offset);
+      return stop;
+    };
 
     uint64_t tags = 0;  // live words that are section tags
     uint64_t content_before_nul = 0;
@@ -324,19 +345,27 @@ class ScriptAnalysis {
     WordReader reader(full_, 0);
     WordStarts wanted = AloneWords(after_nul, player_setup_seen);
     int wanted_phase = Phase(after_nul, player_setup_seen);
-    size_t next_stop = 0;
+    size_t stop = next_stop();
     ScriptWord word;
     for (;;) {
-      const size_t stop = next_stop < stops.size() ? stops[next_stop] : SIZE_MAX;
       const WordReader::Step step = reader.NextWanted(wanted, stop, &word);
       if (step != WordReader::Step::kWord) {
-        if (next_stop == stops.size()) break;
-        ++next_stop;
+        if (stop == SIZE_MAX) break;
         const uint64_t live = reader.live_words();
-        if (auto* count = counts_.Find(stop)) *count = {live - tags, live};
-        if (Probe* probe = probes_.Find(stop)) probe->in_word = reader.WordAt(stop, &probe->word);
-        PiecesAt(stop, reader);
-        if (has_nul && stop == cut_.size() + 1) {
+        if (next_count < counts.size() && counts[next_count].first == stop) {
+          counts[next_count++].second = {live - tags, live};
+        }
+        if (next_probe < probes.size() && probes[next_probe].first == stop) {
+          Probe& probe = probes[next_probe++].second;
+          probe.in_word = reader.WordAt(stop, &probe.word);
+        }
+        for (; next_edge < edges.size() && edges[next_edge].offset == stop; ++next_edge) {
+          PieceAt(edges[next_edge], reader);
+        }
+        const bool at_nul = stop == nul_stop;
+        nul_met = nul_met || at_nul;
+        stop = next_stop();
+        if (at_nul) {
           after_nul = true;
           content_before_nul = live - tags;
           wanted = AloneWords(after_nul, player_setup_seen);
@@ -748,18 +777,17 @@ class ScriptAnalysis {
 
   // At a stop of the alone reading at `at`: pieces end there, then pieces
   // begin there.
-  void PiecesAt(size_t at, const WordReader& reader) {
-    for (size_t i = 0; i < pieces_.size(); ++i) {
-      const Piece& piece = pieces_[i];
-      PieceReading& reading = piece_readings_[i];
-      if (reading.along && piece.end == at && !reading.ended) EndAlong(piece, reading, reader);
+  void PieceAt(const PieceEdge& edge, const WordReader& reader) {
+    const Piece& piece = pieces_[edge.piece];
+    PieceReading& reading = piece_readings_[edge.piece];
+    const size_t at = edge.offset;
+    if (!edge.begins) {
+      if (reading.along && !reading.ended) EndAlong(piece, reading, reader);
+      return;
     }
-    for (size_t i = 0; i < pieces_.size(); ++i) {
-      const Piece& piece = pieces_[i];
-      if (piece.offset != at || piece.offset == piece.end) continue;
-      const bool clean_start = at == 0 || IsBlankByte(cut_[at - 1]) || IsBlankByte(cut_[at]);
-      piece_readings_[i].along = reader.depth() == 0 && clean_start && BlankedWholeWords(piece);
-    }
+    if (piece.offset == piece.end) return;
+    const bool clean_start = at == 0 || IsBlankByte(cut_[at - 1]) || IsBlankByte(cut_[at]);
+    reading.along = reader.depth() == 0 && clean_start && BlankedWholeWords(piece);
   }
 
   // The piece's last word, cut short when a word of the script runs on
