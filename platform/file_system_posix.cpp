@@ -243,6 +243,7 @@ class PosixWritableFile : public WritableFile {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return FromErrno(errno);
       bytes.remove_prefix(size_t(n));
+      Written(size_t(n));
     }
     return FsError::kOk;
   }
@@ -261,6 +262,7 @@ class PosixWritableFile : public WritableFile {
         const ssize_t written = writev(fd_, vectors + done, int(n - done));
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) return FromErrno(errno);
+        Written(size_t(written));
         size_t left = size_t(written);
         while (done < n && left >= vectors[done].iov_len) left -= vectors[done++].iov_len;
         if (done < n) {
@@ -282,7 +284,22 @@ class PosixWritableFile : public WritableFile {
   }
 
  private:
+  // Hands what is written to the disk a megabyte at a time, while the rest
+  // is still being made: the sync before the replace then waits only for
+  // the last of it. Only a hint; the sync still makes sure of all of it.
+  void Written(size_t count) {
+    written_ += count;
+#if defined(SYNC_FILE_RANGE_WRITE)
+    constexpr uint64_t kWriteBehind = 1024 * 1024;
+    if (written_ - handed_ < kWriteBehind) return;
+    sync_file_range(fd_, off_t(handed_), off_t(written_ - handed_), SYNC_FILE_RANGE_WRITE);
+    handed_ = written_;
+#endif
+  }
+
   int fd_;
+  uint64_t written_ = 0;  // bytes written from the start
+  uint64_t handed_ = 0;   // of those, bytes handed to the disk
 };
 
 // A missing file whose folder is missing too is a missing path, as on Windows.
