@@ -256,6 +256,9 @@ Status WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArch
     }
     archive = &own_archive;
   }
+  // Every custom script may stay open while it is held, and the look at the
+  // maps may soon run beside this thread.
+  fs.ExpectOpenFiles(job.custom_names.size() + 1);
   const auto stopped = [&] { return stop != nullptr && stop->load(); };
   const Status stop_status = Failed(StatusKind::kStopped, std::string(kBuildStopped));
   for (const BuiltinMap& builtin : builtin_maps) {

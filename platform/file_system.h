@@ -128,6 +128,13 @@ class FileSystem {
   // is nothing to hold.
   virtual std::unique_ptr<FolderListingHold> HoldFolderListings() { return nullptr; }
 
+  // The calling job is about to hold up to `count` files open at once (a
+  // mapped file stays open while it is held), and has no other thread yet.
+  // Where the table of open files grows in steps that each wait for every
+  // other thread of the process (POSIX), room for them is made now, while
+  // that costs nothing.
+  virtual void ExpectOpenFiles(size_t /*count*/) {}
+
   // Opens a regular file only, and never waits doing so: anything else (a
   // FIFO, a device) gives kNotRegular, a folder kIsFolder. Null and `*error`
   // set when the file cannot be opened for reading.

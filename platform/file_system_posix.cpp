@@ -525,6 +525,7 @@ class PosixFileSystem : public FileSystem {
     return Cp1252FromUtf8(name);
   }
   std::unique_ptr<FolderListingHold> HoldFolderListings() override;
+  void ExpectOpenFiles(size_t count) override { MakeRoomForOpenFiles(count); }
 
   std::string CurrentFolder() override {
     std::vector<char> buffer(4096);

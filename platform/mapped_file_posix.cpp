@@ -139,6 +139,21 @@ class MappedBytes : public HeldBytes {
 
 FileHandle::~FileHandle() { close(fd); }
 
+void MakeRoomForOpenFiles(size_t count) {
+  constexpr size_t kFirstTable = 64;  // what a process starts with
+  if (count < kFirstTable / 2 || !InstallHandler()) return;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  rlim_t wanted = std::min<rlim_t>(rlim_t(count) + kFirstTable, 65536);
+  if (files.rlim_cur != RLIM_INFINITY) wanted = std::min(wanted, files.rlim_cur - 1);
+  // Taking a high number grows the table to it; it stays grown.
+  const int any = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (any < 0) return;
+  const int high = fcntl(any, F_DUPFD_CLOEXEC, int(wanted));
+  if (high >= 0) close(high);
+  close(any);
+}
+
 std::unique_ptr<HeldBytes> MapFileBytes(const std::shared_ptr<FileHandle>& file, uint64_t size,
                                         bool touch_all) {
   if (size == 0 || size > SIZE_MAX / 2 || !InstallHandler()) return nullptr;

@@ -29,4 +29,11 @@ struct FileHandle {
 std::unique_ptr<HeldBytes> MapFileBytes(const std::shared_ptr<FileHandle>& file, uint64_t size,
                                         bool touch_all);
 
+// Grows the process's table of open files to hold about `count` more, as far
+// as the limit lets it. The kernel grows it on demand too, but in a process
+// with more than one thread each growth then waits for an RCU grace period
+// (milliseconds), so a job with thousands of mapped scripts would wait at
+// each doubling.
+void MakeRoomForOpenFiles(size_t count);
+
 }  // namespace tolvenek

@@ -285,7 +285,9 @@ TEST_F(BuildPackTest, TheLookSeesEveryMapOnceAndDecidesLast) {
     EXPECT_FALSE(looked_after_verdict) << c.what;
     const size_t maps = 1 + c.custom.size();
     for (size_t n = 0; n < looked.size(); ++n) EXPECT_EQ(looked[n], n) << c.what;
-    if (c.verdicts == 1) EXPECT_EQ(looked.size(), maps) << c.what;
+    if (c.verdicts == 1) {
+      EXPECT_EQ(looked.size(), maps) << c.what;
+    }
     EXPECT_LT(looked.size(), c.verdicts == 1 ? maps + 1 : maps) << c.what;
     EXPECT_EQ(game_.Read("random/pack.rms") == old_pack, !c.failure.empty()) << c.what;
     EXPECT_FALSE(std::filesystem::exists(game_ / "random/ZOQ_TMP_FILE.tmp")) << c.what;
