@@ -7,6 +7,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The wide way needs the processor's support, asked once at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(TOLVENEK_PLAIN_WORDS)
+#define TOLVENEK_WIDE_WORDS 1
+#include <immintrin.h>
+#endif
 
 namespace tolvenek {
 
@@ -23,6 +29,10 @@ const std::array<bool, 256> kBlank = [] {
   for (int c = 0; c < 256; ++c) table[c] = IsBlankByte(static_cast<char>(c));
   return table;
 }();
+
+// How far ahead of a run of blocks their bytes are asked from memory: the
+// classifying itself keeps too few loads on the way to hide memory's latency.
+constexpr size_t kPrefetch = 2048;
 
 // Bits [0, n) set.
 uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
@@ -70,11 +80,178 @@ uint64_t EqualMask(const char* p, char c) {
 #endif
 }
 
+// The starts in `starts` whose first byte `table` marks, for the 64 bytes at p.
+uint64_t TableCandidates(const char* p, uint64_t starts, const uint8_t* table) {
+  uint64_t candidates = 0;
+  for (uint64_t left = starts; left != 0; left &= left - 1) {
+    const int bit = std::countr_zero(left);
+    if (table[static_cast<unsigned char>(p[bit])] != 0) candidates |= uint64_t(1) << bit;
+  }
+  return candidates;
+}
+
+// What a run of whole blocks left: the block it stopped at (the end, or the
+// first block with a candidate), with that block's bits; at the end, the
+// bits of the last block read.
+struct BlockScan {
+  size_t block;
+  uint64_t blanks;
+  uint64_t starts;
+  uint64_t candidates;
+};
+
+// Reads the blocks from `block` up to `end` while none holds a candidate,
+// adding their word starts to `live`. The bytes of each block and the one
+// after it are read as they are.
+BlockScan ScanPlain(const char* data, size_t block, size_t end, uint64_t blank_before,
+                    const uint8_t* table, uint64_t* live) {
+  BlockScan scan{block, 0, 0, 0};
+  uint64_t count = 0;
+  for (; scan.block < end; scan.block += kBlock) {
+    const char* const p = data + scan.block;
+#if defined(__GNUC__)
+    __builtin_prefetch(p + kPrefetch);
+#endif
+    scan.blanks = BlankMask(p);
+    scan.starts = ~scan.blanks & ((scan.blanks << 1) | blank_before);
+    blank_before = scan.blanks >> 63;
+    scan.candidates = TableCandidates(p, scan.starts, table);
+    if (scan.candidates != 0) break;
+    count += std::popcount(scan.starts);
+  }
+  *live += count;
+  return scan;
+}
+
+#if defined(TOLVENEK_WIDE_WORDS)
+
+bool wide_blocks = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+
+struct WideTables {
+  __m256i first_low, first_high, second_low, second_high;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void LoadWideTables(const uint8_t* pair_tables,
+                                                                       WideTables* t) {
+  __m256i* const tables[4] = {&t->first_low, &t->first_high, &t->second_low, &t->second_high};
+  for (int i = 0; i < 4; ++i) {
+    *tables[i] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair_tables + 16 * i)));
+  }
+}
+
+// The blank bits of the 64 bytes at p, and the bits of the bytes that may
+// begin a wanted word with the byte after them (p[64] is read too).
+[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t ClassifyWide(const char* p,
+                                                                         const WideTables& t,
+                                                                         uint64_t* pairs) {
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i zero = _mm256_setzero_si256();
+  // Indexed by a byte's low half, the one blank byte with that low half (tab
+  // to carriage return, and space); a lookup by a byte of 128 or more gives 0.
+  // NUL is tested on its own.
+  const __m256i blank_table = _mm256_setr_epi8(
+      ' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1,  //
+      ' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1);
+  uint64_t blanks = 0;
+  uint64_t maybe = 0;
+  for (int half = 0; half < 2; ++half) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half + 1));
+    const __m256i groups = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(t.first_low, _mm256_and_si256(here, nibble)),
+                         _mm256_shuffle_epi8(t.first_high,
+                                             _mm256_and_si256(_mm256_srli_epi16(here, 4), nibble))),
+        _mm256_and_si256(_mm256_shuffle_epi8(t.second_low, _mm256_and_si256(next, nibble)),
+                         _mm256_shuffle_epi8(
+                             t.second_high, _mm256_and_si256(_mm256_srli_epi16(next, 4), nibble))));
+    const __m256i blank =
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(blank_table, here), here),
+                        _mm256_cmpeq_epi8(here, zero));
+    const int shift = 32 * half;
+    blanks |= uint64_t(uint32_t(_mm256_movemask_epi8(blank))) << shift;
+    maybe |= uint64_t(~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, zero)))) << shift;
+  }
+  *pairs = maybe;
+  return blanks;
+}
+
+[[gnu::target("avx2")]] uint64_t PairBitsWide(const char* p, const uint8_t* pair_tables) {
+  WideTables tables;
+  LoadWideTables(pair_tables, &tables);
+  uint64_t pairs;
+  ClassifyWide(p, tables, &pairs);
+  return pairs;
+}
+
+// ScanPlain with the pair tables, 32 bytes at a time.
+[[gnu::target("avx2,popcnt")]] BlockScan ScanWide(const char* data, size_t block, size_t end,
+                                                  uint64_t blank_before, const uint8_t* pair_tables,
+                                                  uint64_t* live) {
+  WideTables tables;
+  LoadWideTables(pair_tables, &tables);
+  BlockScan scan{block, 0, 0, 0};
+  uint64_t count = 0;
+  for (; scan.block < end; scan.block += kBlock) {
+    uint64_t pairs;
+    _mm_prefetch(data + scan.block + kPrefetch, _MM_HINT_T0);
+    scan.blanks = ClassifyWide(data + scan.block, tables, &pairs);
+    scan.starts = ~scan.blanks & ((scan.blanks << 1) | blank_before);
+    blank_before = scan.blanks >> 63;
+    scan.candidates = scan.starts & pairs;
+    if (scan.candidates != 0) break;
+    count += uint64_t(__builtin_popcountll(scan.starts));
+  }
+  *live += count;
+  return scan;
+}
+
+#else
+constexpr bool wide_blocks = false;
+#endif
+
+// A set of bytes as the bytes whose low half is in `low` and whose high half
+// is in `high`: a byte set the nibble tables can hold, and the smallest one
+// holding the bytes added.
+struct NibbleSet {
+  uint16_t low = 0;
+  uint16_t high = 0;
+  void Add(unsigned char c) {
+    low |= uint16_t(1u << (c & 15));
+    high |= uint16_t(1u << (c >> 4));
+  }
+  NibbleSet Join(NibbleSet other) const {
+    return {uint16_t(low | other.low), uint16_t(high | other.high)};
+  }
+  int Size() const { return std::popcount(low) * std::popcount(high); }
+};
+
+struct PairGroup {
+  NibbleSet first;
+  NibbleSet second;
+  int Pairs() const { return first.Size() * second.Size(); }
+  PairGroup Join(const PairGroup& other) const {
+    return {first.Join(other.first), second.Join(other.second)};
+  }
+};
+
 }  // namespace
+
+namespace words_internal {
+bool UseWideBlocks(bool wanted) {
+#if defined(TOLVENEK_WIDE_WORDS)
+  wide_blocks = wanted && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+  (void)wanted;
+#endif
+  return wide_blocks;
+}
+}  // namespace words_internal
 
 WordStarts::WordStarts(std::initializer_list<std::string_view> prefixes) {
   for (std::string_view prefix : prefixes) Add(prefix);
   table_['/'] |= kSlash;
+  BuildPairTables();
 }
 
 void WordStarts::Add(std::string_view prefix) {
@@ -87,12 +264,77 @@ void WordStarts::Add(std::string_view prefix) {
   } else if (second_[first][0] != prefix[1]) {
     second_[first][1] = prefix[1];
   }
+  BuildPairTables();
 }
 
 WordStarts WordStarts::Every() {
   WordStarts every({});
   for (uint8_t& entry : every.table_) entry |= kAnySecond;
+  every.BuildPairTables();
   return every;
+}
+
+void WordStarts::BuildPairTables() {
+  constexpr size_t kBits = 8;
+  // One group for each first byte that wants given second bytes, and one
+  // for all that want any.
+  std::array<PairGroup, 257> groups;
+  size_t count = 0;
+  PairGroup any;
+  for (int c = 0; c < 256; ++c) {
+    const uint8_t flags = table_[c];
+    if (flags & kAnySecond) {
+      any.first.Add(static_cast<unsigned char>(c));
+      continue;
+    }
+    if (flags == 0) continue;
+    PairGroup& group = groups[count++];
+    group = {};
+    group.first.Add(static_cast<unsigned char>(c));
+    if (flags & kSecond) {
+      group.second.Add(static_cast<unsigned char>(second_[c][0]));
+      group.second.Add(static_cast<unsigned char>(second_[c][1]));
+    }
+    if (flags & kSlash) group.second.Add('*');
+  }
+  if (any.first.low != 0) groups[count++] = {any.first, {0xFFFF, 0xFFFF}};
+  if (count > 2 * kBits) {
+    // Too many to weigh: one group for all.
+    PairGroup all;
+    for (size_t i = 0; i < count; ++i) all = all.Join(groups[i]);
+    groups[0] = all;
+    count = 1;
+  }
+  // Fewer groups than bits: join the two whose joining lets the fewest
+  // unwanted pairs through.
+  while (count > kBits) {
+    size_t best_a = 0;
+    size_t best_b = 1;
+    int best_cost = INT32_MAX;
+    for (size_t a = 0; a < count; ++a) {
+      for (size_t b = a + 1; b < count; ++b) {
+        const int cost = groups[a].Join(groups[b]).Pairs() - groups[a].Pairs() - groups[b].Pairs();
+        if (cost < best_cost) {
+          best_cost = cost;
+          best_a = a;
+          best_b = b;
+        }
+      }
+    }
+    groups[best_a] = groups[best_a].Join(groups[best_b]);
+    groups[best_b] = groups[--count];
+  }
+  pair_tables_ = {};
+  for (size_t bit = 0; bit < count; ++bit) {
+    const NibbleSet halves[4] = {groups[bit].first, groups[bit].first, groups[bit].second,
+                                 groups[bit].second};
+    for (int table = 0; table < 4; ++table) {
+      const uint16_t set = table % 2 == 0 ? halves[table].low : halves[table].high;
+      for (int i = 0; i < 16; ++i) {
+        if (set & (1u << i)) pair_tables_[16 * table + i] |= uint8_t(1u << bit);
+      }
+    }
+  }
 }
 
 WordReader::WordReader(std::string_view text, size_t base, size_t blank_begin, size_t blank_end)
@@ -229,6 +471,59 @@ size_t WordReader::NextMark() {
   return mark_at_;
 }
 
+uint64_t WordReader::Candidates(const WordStarts& wanted) const {
+  if (starts_ == 0) return 0;
+  const char* const p = text_.data() + block_;
+#if defined(TOLVENEK_WIDE_WORDS)
+  if (wide_blocks) {
+    const size_t left = text_.size() - block_;
+    if (left > kBlock) return starts_ & PairBitsWide(p, wanted.pair_tables_.data());
+    char tail[kBlock + 1];
+    std::memset(tail, ' ', sizeof tail);
+    std::memcpy(tail, p, left);
+    return starts_ & PairBitsWide(tail, wanted.pair_tables_.data());
+  }
+#endif
+  return TableCandidates(p, starts_, wanted.table_.data());
+}
+
+bool WordReader::NextCandidateBlock(const WordStarts& wanted, size_t limit, uint64_t* candidates) {
+  const size_t size = text_.size();
+  size_t next = block_ + kBlock;
+  if (next >= size) return false;
+  uint64_t blank_before = blanks_ >> 63;
+  // The whole blocks before the limit read as they are, with the byte after
+  // each: none past the end, none blanked.
+  size_t end = std::min(limit, size - 1) & ~(kBlock - 1);
+  if (blank_end_ > blank_begin_ && blank_end_ > next) {
+    end = std::min(end, blank_begin_ & ~(kBlock - 1));
+  }
+  if (next < end) {
+    const BlockScan scan =
+        wide_blocks
+#if defined(TOLVENEK_WIDE_WORDS)
+            ? ScanWide(text_.data(), next, end, blank_before, wanted.pair_tables_.data(), &live_)
+#else
+            ? BlockScan{}
+#endif
+            : ScanPlain(text_.data(), next, end, blank_before, wanted.table_.data(), &live_);
+    if (scan.candidates != 0) {
+      block_ = scan.block;
+      blanks_ = scan.blanks;
+      starts_ = scan.starts;
+      *candidates = scan.candidates;
+      return true;
+    }
+    next = scan.block;
+    blank_before = scan.blanks >> 63;
+  }
+  block_ = next;
+  blanks_ = BlankBits(next);
+  starts_ = ~blanks_ & ((blanks_ << 1) | blank_before);
+  *candidates = Candidates(wanted);
+  return true;
+}
+
 WordReader::Step WordReader::NextWanted(const WordStarts& wanted, size_t stop, ScriptWord* word) {
   const char* const data = text_.data();
   const size_t size = text_.size();
@@ -251,25 +546,28 @@ WordReader::Step WordReader::NextWanted(const WordStarts& wanted, size_t stop, S
       synced_ = false;
     }
     if (!synced_) Sync(pos_);
+    uint64_t candidates = Candidates(wanted);
+    size_t candidates_block = block_;
     for (;;) {
-      const char* const block = data + block_;
-      uint64_t left = starts_;
-      if (limit < block_ + kBlock) left &= limit > block_ ? LowBits(limit - block_) : 0;
-      // A live word whose first byte nothing wants is only counted.
-      uint64_t passed = 0;
-      while (left != 0 &&
-             wanted.table_[static_cast<unsigned char>(block[std::countr_zero(left)])] == 0) {
-        ++passed;
-        left &= left - 1;
+      if (block_ != candidates_block) {  // a long word took the reader on
+        candidates = Candidates(wanted);
+        candidates_block = block_;
       }
-      live_ += passed;
-      if (left == 0) {
-        starts_ &= limit < block_ + kBlock ? ~LowBits(limit > block_ ? limit - block_ : 0) : 0;
+      const uint64_t within =
+          limit < block_ + kBlock ? (limit > block_ ? LowBits(limit - block_) : 0) : ~uint64_t(0);
+      const uint64_t left = starts_ & within;
+      // A live word whose first bytes nothing wants is only counted.
+      const uint64_t looked_at = left & candidates;
+      if (looked_at == 0) {
+        live_ += uint64_t(std::popcount(left));
+        starts_ &= ~within;
         if (starts_ != 0) return Step::kStop;  // the rest begin at the stop or later
-        if (!NextBlock()) return Step::kEnd;
+        if (!NextCandidateBlock(wanted, limit, &candidates)) return Step::kEnd;
+        candidates_block = block_;
         continue;
       }
-      const unsigned bit = unsigned(std::countr_zero(left));
+      const unsigned bit = unsigned(std::countr_zero(looked_at));
+      live_ += uint64_t(std::popcount(left & LowBits(bit)));
       starts_ &= ~LowBits(bit);
       const size_t begin = block_ + bit;
       const auto first = static_cast<unsigned char>(data[begin]);
