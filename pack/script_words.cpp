@@ -34,6 +34,19 @@ const std::array<bool, 256> kBlank = [] {
 // classifying itself keeps too few loads on the way to hide memory's latency.
 constexpr size_t kPrefetch = 2048;
 
+// The bits set in x. Without the processor's own count (x86 before it),
+// std::popcount is a library call: this is cheaper.
+inline int CountBits(uint64_t x) {
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__POPCNT__)
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return int((x * 0x0101010101010101u) >> 56);
+#else
+  return std::popcount(x);
+#endif
+}
+
 // Bits [0, n) set.
 uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
 
@@ -117,7 +130,7 @@ BlockScan ScanPlain(const char* data, size_t block, size_t end, uint64_t blank_b
     blank_before = scan.blanks >> 63;
     scan.candidates = TableCandidates(p, scan.starts, table);
     if (scan.candidates != 0) break;
-    count += std::popcount(scan.starts);
+    count += uint64_t(CountBits(scan.starts));
   }
   *live += count;
   return scan;
@@ -210,6 +223,15 @@ struct WideTables {
 constexpr bool wide_blocks = false;
 #endif
 
+// The four bits of n as the low bits of four bytes.
+constexpr std::array<uint64_t, 16> kSpread = [] {
+  std::array<uint64_t, 16> spread{};
+  for (unsigned n = 0; n < 16; ++n) {
+    for (unsigned bit = 0; bit < 4; ++bit) spread[n] |= uint64_t((n >> bit) & 1) << (8 * bit);
+  }
+  return spread;
+}();
+
 // A set of bytes as the bytes whose low half is in `low` and whose high half
 // is in `high`: a byte set the nibble tables can hold, and the smallest one
 // holding the bytes added.
@@ -223,7 +245,12 @@ struct NibbleSet {
   NibbleSet Join(NibbleSet other) const {
     return {uint16_t(low | other.low), uint16_t(high | other.high)};
   }
-  int Size() const { return std::popcount(low) * std::popcount(high); }
+  int Size() const { return Count(low) * Count(high); }
+  static int Count(uint16_t set) {
+    constexpr uint8_t kNibble[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return kNibble[set & 15] + kNibble[(set >> 4) & 15] + kNibble[(set >> 8) & 15] +
+           kNibble[set >> 12];
+  }
 };
 
 struct PairGroup {
@@ -248,13 +275,18 @@ bool UseWideBlocks(bool wanted) {
 }
 }  // namespace words_internal
 
-WordStarts::WordStarts(std::initializer_list<std::string_view> prefixes) {
-  for (std::string_view prefix : prefixes) Add(prefix);
+WordStarts::WordStarts(std::span<const std::string_view> prefixes) {
+  for (std::string_view prefix : prefixes) AddPrefix(prefix);
   table_['/'] |= kSlash;
   BuildPairTables();
 }
 
 void WordStarts::Add(std::string_view prefix) {
+  AddPrefix(prefix);
+  BuildPairTables();
+}
+
+void WordStarts::AddPrefix(std::string_view prefix) {
   const auto first = static_cast<unsigned char>(prefix[0]);
   if (prefix.size() == 1) {
     table_[first] |= kAnySecond;
@@ -264,56 +296,65 @@ void WordStarts::Add(std::string_view prefix) {
   } else if (second_[first][0] != prefix[1]) {
     second_[first][1] = prefix[1];
   }
-  BuildPairTables();
 }
 
 WordStarts WordStarts::Every() {
   WordStarts every({});
   for (uint8_t& entry : every.table_) entry |= kAnySecond;
-  every.BuildPairTables();
+  every.pair_tables_.fill(1);  // one group: every first byte, every second
   return every;
 }
 
 void WordStarts::BuildPairTables() {
   constexpr size_t kBits = 8;
   // One group for each first byte that wants given second bytes, and one
-  // for all that want any.
-  std::array<PairGroup, 257> groups;
+  // for all that want any; past the last place, the rest share it.
+  std::array<PairGroup, 2 * kBits> groups;
   size_t count = 0;
+  const auto place = [&](const PairGroup& group) {
+    if (count < groups.size()) {
+      groups[count++] = group;
+    } else {
+      groups[count - 1] = groups[count - 1].Join(group);
+    }
+  };
   PairGroup any;
-  for (int c = 0; c < 256; ++c) {
-    const uint8_t flags = table_[c];
-    if (flags & kAnySecond) {
-      any.first.Add(static_cast<unsigned char>(c));
-      continue;
+  for (size_t chunk = 0; chunk < table_.size(); chunk += 8) {
+    uint64_t flags_8;  // most are all zero
+    std::memcpy(&flags_8, table_.data() + chunk, 8);
+    for (size_t i = 0; flags_8 != 0 && i < 8; ++i) {
+      const auto c = static_cast<unsigned char>(chunk + i);
+      const uint8_t flags = table_[c];
+      if (flags == 0) continue;
+      if (flags & kAnySecond) {
+        any.first.Add(c);
+        continue;
+      }
+      PairGroup group;
+      group.first.Add(c);
+      if (flags & kSecond) {
+        group.second.Add(static_cast<unsigned char>(second_[c][0]));
+        group.second.Add(static_cast<unsigned char>(second_[c][1]));
+      }
+      if (flags & kSlash) group.second.Add('*');
+      place(group);
     }
-    if (flags == 0) continue;
-    PairGroup& group = groups[count++];
-    group = {};
-    group.first.Add(static_cast<unsigned char>(c));
-    if (flags & kSecond) {
-      group.second.Add(static_cast<unsigned char>(second_[c][0]));
-      group.second.Add(static_cast<unsigned char>(second_[c][1]));
-    }
-    if (flags & kSlash) group.second.Add('*');
   }
-  if (any.first.low != 0) groups[count++] = {any.first, {0xFFFF, 0xFFFF}};
-  if (count > 2 * kBits) {
-    // Too many to weigh: one group for all.
-    PairGroup all;
-    for (size_t i = 0; i < count; ++i) all = all.Join(groups[i]);
-    groups[0] = all;
-    count = 1;
+  if (any.first.low != 0) {
+    any.second = {0xFFFF, 0xFFFF};
+    place(any);
   }
-  // Fewer groups than bits: join the two whose joining lets the fewest
+  // More groups than bits: join the two whose joining lets the fewest
   // unwanted pairs through.
+  std::array<int, groups.size()> pairs;
+  for (size_t a = 0; a < count; ++a) pairs[a] = groups[a].Pairs();
   while (count > kBits) {
     size_t best_a = 0;
     size_t best_b = 1;
     int best_cost = INT32_MAX;
     for (size_t a = 0; a < count; ++a) {
       for (size_t b = a + 1; b < count; ++b) {
-        const int cost = groups[a].Join(groups[b]).Pairs() - groups[a].Pairs() - groups[b].Pairs();
+        const int cost = groups[a].Join(groups[b]).Pairs() - pairs[a] - pairs[b];
         if (cost < best_cost) {
           best_cost = cost;
           best_a = a;
@@ -322,17 +363,28 @@ void WordStarts::BuildPairTables() {
       }
     }
     groups[best_a] = groups[best_a].Join(groups[best_b]);
+    pairs[best_a] = groups[best_a].Pairs();
     groups[best_b] = groups[--count];
+    pairs[best_b] = pairs[count];
   }
-  pair_tables_ = {};
+  // Each table as two 64-bit words, byte i holding entry i: group `bit`
+  // spreads its 16 set bits to bit `bit` of 16 bytes.
+  std::array<uint64_t, 8> words{};
   for (size_t bit = 0; bit < count; ++bit) {
-    const NibbleSet halves[4] = {groups[bit].first, groups[bit].first, groups[bit].second,
-                                 groups[bit].second};
-    for (int table = 0; table < 4; ++table) {
-      const uint16_t set = table % 2 == 0 ? halves[table].low : halves[table].high;
-      for (int i = 0; i < 16; ++i) {
-        if (set & (1u << i)) pair_tables_[16 * table + i] |= uint8_t(1u << bit);
-      }
+    const uint16_t sets[4] = {groups[bit].first.low, groups[bit].first.high, groups[bit].second.low,
+                              groups[bit].second.high};
+    for (size_t table = 0; table < 4; ++table) {
+      const uint16_t set = sets[table];
+      words[2 * table] |= (kSpread[set & 15] | uint64_t(kSpread[(set >> 4) & 15]) << 32) << bit;
+      words[2 * table + 1] |= (kSpread[(set >> 8) & 15] | uint64_t(kSpread[set >> 12]) << 32)
+                              << bit;
+    }
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(pair_tables_.data(), words.data(), pair_tables_.size());
+  } else {
+    for (size_t i = 0; i < pair_tables_.size(); ++i) {
+      pair_tables_[i] = uint8_t(words[i / 8] >> (8 * (i % 8)));
     }
   }
 }
@@ -559,7 +611,7 @@ WordReader::Step WordReader::NextWanted(const WordStarts& wanted, size_t stop, S
       // A live word whose first bytes nothing wants is only counted.
       const uint64_t looked_at = left & candidates;
       if (looked_at == 0) {
-        live_ += uint64_t(std::popcount(left));
+        live_ += uint64_t(CountBits(left));
         starts_ &= ~within;
         if (starts_ != 0) return Step::kStop;  // the rest begin at the stop or later
         if (!NextCandidateBlock(wanted, limit, &candidates)) return Step::kEnd;
@@ -567,7 +619,7 @@ WordReader::Step WordReader::NextWanted(const WordStarts& wanted, size_t stop, S
         continue;
       }
       const unsigned bit = unsigned(std::countr_zero(looked_at));
-      live_ += uint64_t(std::popcount(left & LowBits(bit)));
+      live_ += uint64_t(CountBits(left & LowBits(bit)));
       starts_ &= ~LowBits(bit);
       const size_t begin = block_ + bit;
       const auto first = static_cast<unsigned char>(data[begin]);
@@ -664,7 +716,7 @@ int ScriptLines::LineOf(size_t offset) const {
     const uint64_t lf = EqualMask(data + at_, '\n');
     const uint64_t cr = EqualMask(data + at_, '\r');
     const uint64_t lf_after = (lf >> 1) | (uint64_t(data[at_ + kBlock] == '\n') << 63);
-    line_ += std::popcount(lf | (cr & ~lf_after));
+    line_ += CountBits(lf | (cr & ~lf_after));
     at_ += kBlock;
   }
   for (; at_ < offset; ++at_) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,7 +29,9 @@ struct ScriptWord {
 // may still be longer than the caller wants.
 class WordStarts {
  public:
-  explicit WordStarts(std::initializer_list<std::string_view> prefixes);
+  explicit WordStarts(std::initializer_list<std::string_view> prefixes)
+      : WordStarts(std::span<const std::string_view>(prefixes.begin(), prefixes.size())) {}
+  explicit WordStarts(std::span<const std::string_view> prefixes);
   static WordStarts Every();
   void Add(std::string_view prefix);
 
@@ -37,6 +40,7 @@ class WordStarts {
   static constexpr uint8_t kAnySecond = 1;  // a one-byte prefix
   static constexpr uint8_t kSecond = 2;     // two-byte prefixes, their second bytes in second_
   static constexpr uint8_t kSlash = 4;      // '/', which may open a comment
+  void AddPrefix(std::string_view prefix);
   // Rebuilds the pair tables below from table_ and second_.
   void BuildPairTables();
 
