@@ -561,10 +561,10 @@ int Run(const std::vector<std::string>& args) {
   // Named here, under this thread's hold on the folder listings: the look
   // itself runs on a thread of its own and needs nothing but the maps.
   std::vector<PoolScript> scripts = PoolPlaces(fs, folder, job.selection, job.custom_names);
-  job.inspect = [&](const std::vector<MapSections>& maps) -> Status {
-    for (size_t n = 0; n < maps.size() && n < scripts.size(); ++n) {
-      AnalysePoolScript(maps[n], &scripts[n]);
-    }
+  job.inspect.map = [&](size_t n, const MapSections& map) {
+    if (n < scripts.size()) AnalysePoolScript(map, &scripts[n]);
+  };
+  job.inspect.verdict = [&]() -> Status {
     const int warnings = PrintPoolWarnings(std::cerr, scripts, pack_shown);
     if (!request.strict || warnings == 0) return {};
     return Failed(StatusKind::kRefused, "--strict: " + std::to_string(warnings) +

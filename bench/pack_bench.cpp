@@ -194,10 +194,14 @@ Timing TimeCopy(const std::vector<fs::path>& inputs, const fs::path& output) {
   Timing timing;
   std::vector<std::string> args = {"cat"};
   for (const fs::path& input : inputs) args.push_back(input.string());
-  rusage before{}, after{};
+  // The copy's CPU counts its open too: truncating the last copy frees its
+  // pages, as the pack's replace frees those of the last pack.
+  rusage before_open{}, opened{}, before{}, after{};
+  getrusage(RUSAGE_SELF, &before_open);
   const auto start = std::chrono::steady_clock::now();
   const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) return timing;
+  getrusage(RUSAGE_SELF, &opened);
   rusage usage{};
   timing.ok = RunChild(args, out, &usage);
   getrusage(RUSAGE_SELF, &before);
@@ -208,7 +212,8 @@ Timing TimeCopy(const std::vector<fs::path>& inputs, const fs::path& output) {
   if (folder >= 0) close(folder);
   getrusage(RUSAGE_SELF, &after);
   timing.wall = Seconds(std::chrono::steady_clock::now() - start);
-  timing.cpu = CpuSeconds(usage) + CpuSeconds(after) - CpuSeconds(before);
+  timing.cpu = CpuSeconds(usage) + CpuSeconds(opened) - CpuSeconds(before_open) +
+               CpuSeconds(after) - CpuSeconds(before);
   timing.peak = usage.ru_maxrss * 1024L;
   return timing;
 }

@@ -1,5 +1,6 @@
 #include "pack/build_pack.h"
 
+#include <atomic>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -82,51 +83,121 @@ Status ReadCustomScript(FileSystem& fs, const PackPaths& paths, const std::strin
   return {};
 }
 
-// The job's look at the maps, on a thread of its own while the blocks are
-// written and flushed: its reading then costs no time beside theirs. Its
-// verdict is waited for before the target is replaced, and always before
-// the maps are let go. Small pools are looked at first, on the job's thread:
-// for them a thread would cost more than it saves.
+// The job's look at the maps, each one as soon as it is cut. Once the pool
+// holds more than a few hundred kilobytes of script, the look goes on on a
+// thread of its own, just behind the reading (the bytes are still in the
+// cache) and beside the writing and the flush: its work then costs no time
+// beside theirs. Before that, and for small pools throughout, it runs on the
+// job's thread: there a thread would cost more than it saves. Its verdict is
+// waited for before the target is replaced, and always before the maps are
+// let go.
 class Inspection {
  public:
-  Inspection(const InspectMaps& inspect, const std::vector<MapSections>& maps) {
-    if (!inspect) return;
-    constexpr size_t kBesideFrom = 1024 * 1024;  // bytes of script
-    size_t bytes = 0;
-    for (const MapSections& map : maps) bytes += map.script.size();
-    const auto run = [this, &inspect, &maps] {
-      try {
-        verdict_ = inspect(maps);
-      } catch (const std::bad_alloc&) {
-        verdict_ = Failed(StatusKind::kOutOfMemory, std::string(kNotEnoughMemory));
-      }
-    };
-    if (bytes < kBesideFrom) {
-      run();
-      return;
-    }
-    try {
-      thread_ = std::thread(run);
-    } catch (const std::system_error&) {
-      run();  // no thread to be had: look first, then write
-    }
-  }
+  // `maps` holds a place for every map of the job and is not resized while
+  // the look runs.
+  Inspection(const InspectMaps& inspect, const std::vector<MapSections>& maps)
+      : inspect_(inspect), maps_(maps) {}
   Inspection(const Inspection&) = delete;
   Inspection& operator=(const Inspection&) = delete;
-  ~Inspection() { Wait(); }
+  // A job that fails before every map is cut leaves the look unfinished; one
+  // that fails later still hears its verdict.
+  ~Inspection() {
+    if (!thread_.joinable()) return;
+    if (!all_cut_) {
+      ready_.store(kAbandoned, std::memory_order_release);
+      ready_.notify_one();
+    }
+    thread_.join();
+  }
 
-  // Ok to go on, else what the build fails with.
+  // Map `n`, the next in order, is cut.
+  void Cut(size_t n) {
+    if (!inspect_) return;
+    bytes_ += maps_[n].script.size();
+    if (thread_.joinable()) {
+      ready_.store(n + 1, std::memory_order_release);
+      // Woken a batch at a time: waking it for each small script would cost
+      // more than looking at it.
+      if (bytes_ - woken_at_ >= kBatch) {
+        woken_at_ = bytes_;
+        ready_.notify_one();
+      }
+      return;
+    }
+    if (bytes_ >= kBesideFrom && StartThread(n + 1)) return;
+    Guarded([&] { Look(n); });
+    looked_ = n + 1;
+  }
+
+  // Ok to go on, else what the build fails with. Called once every map is cut.
   const Status& Verdict() {
-    Wait();
+    AllCut();
+    if (thread_.joinable()) thread_.join();
     return verdict_;
   }
 
- private:
-  void Wait() {
-    if (thread_.joinable()) thread_.join();
+  // Every map is cut: the verdict may be reached beside the writing.
+  void AllCut() {
+    if (!inspect_ || all_cut_) return;
+    all_cut_ = true;
+    if (!thread_.joinable()) return Guarded([&] { Decide(); });
+    ready_.store(kAllCut, std::memory_order_release);
+    ready_.notify_one();
   }
 
+ private:
+  static constexpr size_t kBesideFrom = 256 * 1024;  // bytes of script
+  static constexpr size_t kBatch = 256 * 1024;
+  static constexpr size_t kAllCut = SIZE_MAX - 1;
+  static constexpr size_t kAbandoned = SIZE_MAX;
+
+  void Look(size_t n) {
+    if (inspect_.map && verdict_.ok()) inspect_.map(n, maps_[n]);
+  }
+  void Decide() {
+    if (inspect_.verdict && verdict_.ok()) verdict_ = inspect_.verdict();
+  }
+  // Runs `step`; running out of memory is the verdict.
+  template <typename Step>
+  void Guarded(const Step& step) {
+    try {
+      step();
+    } catch (const std::bad_alloc&) {
+      verdict_ = Failed(StatusKind::kOutOfMemory, std::string(kNotEnoughMemory));
+    }
+  }
+  // Maps [0, cut) are cut, [0, looked_) looked at already.
+  bool StartThread(size_t cut) {
+    ready_.store(cut, std::memory_order_relaxed);
+    woken_at_ = bytes_;
+    try {
+      thread_ = std::thread([this] { Guarded([&] { Run(); }); });
+    } catch (const std::system_error&) {
+      return false;  // no thread to be had: the look stays on the job's thread
+    }
+    return true;
+  }
+  void Run() {
+    size_t next = looked_;
+    for (;;) {
+      size_t ready = ready_.load(std::memory_order_acquire);
+      if (ready == kAbandoned) return;
+      const bool all_cut = ready == kAllCut;
+      if (all_cut) ready = maps_.size();
+      for (; next < ready; ++next) Look(next);
+      if (all_cut) return Decide();
+      ready_.wait(ready, std::memory_order_acquire);
+    }
+  }
+
+  const InspectMaps& inspect_;
+  const std::vector<MapSections>& maps_;
   std::thread thread_;
+  std::atomic<size_t> ready_{0};  // maps cut, or kAllCut, or kAbandoned
+  size_t looked_ = 0;             // on the job's thread, before the thread starts
+  size_t bytes_ = 0;              // of the maps cut
+  size_t woken_at_ = 0;           // bytes_ when the thread was last woken
+  bool all_cut_ = false;
   Status verdict_;
 };
 
@@ -172,8 +243,9 @@ Status WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArch
 
   // Each map's pieces are views into its script's bytes, which stay held
   // until the last block is written.
-  std::vector<MapSections> maps;
-  maps.reserve(map_count);
+  std::vector<MapSections> maps(map_count);
+  Inspection inspection(job.inspect, maps);
+  size_t cut = 0;
   DrsArchive own_archive;
   DrsArchive* archive = loaded.archive;
   if (!archive && !builtin_maps.empty()) {
@@ -190,7 +262,8 @@ Status WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArch
     if (stopped()) return failed(stop_status);
     std::string_view text;
     if (Status read = archive->Read(builtin.id, &text); !read.ok()) return failed(std::move(read));
-    maps.push_back(SplitMapScript(text));
+    maps[cut] = SplitMapScript(text);
+    inspection.Cut(cut++);
   }
   for (const std::string& name : job.custom_names) {
     if (stopped()) return failed(stop_status);
@@ -198,10 +271,10 @@ Status WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArch
     if (Status read = ReadCustomScript(fs, paths, name, &text); !read.ok()) {
       return failed(std::move(read));
     }
-    maps.push_back(SplitOwnedScript(std::move(text)));
+    maps[cut] = SplitOwnedScript(std::move(text));
+    inspection.Cut(cut++);
   }
-
-  Inspection inspection(job.inspect, maps);
+  inspection.AllCut();
   WriteRandomBlock(out, chances, maps);
   WriteSectionBlocks(out, maps, loaded.land_resources);
   // The last pieces go out before the scripts they point into are let go.

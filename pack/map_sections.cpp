@@ -1,6 +1,7 @@
 #include "pack/map_sections.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -110,6 +111,91 @@ void ScanBlock(const char* block, unsigned* less_than, unsigned* tag_starts) {
 #endif
 }
 
+// Meets a script's '<' in order and cuts its sections at them.
+class Cutter {
+ public:
+  Cutter(MapSections* map, const char* stored_end) : map_(*map), stored_end_(stored_end) {}
+
+  // Once all seven sections are found and ended, no '<' can change the cut.
+  bool Done() const { return found_ == kAllSections && open_ == 0; }
+
+  // Every '<' in [from, to), in order; `to` is at most where the text ends.
+  // The '<' are met a block at a time, so that a text crowded with them
+  // costs little more than one without.
+  void Meet(const char* from, const char* to) {
+    const char* block = static_cast<const char*>(std::memchr(from, '<', size_t(to - from)));
+    while (block && !Done()) {
+      if (size_t(stored_end_ - block) <= kBlock) {
+        for (const char* p = block; p < to; ++p) {
+          if (*p != '<') continue;
+          Close(p);
+          if (const int kind = Begin(p); kind >= 0) open_ |= 1u << kind;
+        }
+        return;
+      }
+      unsigned less_than = 0, tag_starts = 0;
+      ScanBlock(block, &less_than, &tag_starts);
+      if (size_t(to - block) < kBlock) {
+        const unsigned inside = (1u << (to - block)) - 1;
+        less_than &= inside;
+        tag_starts &= inside;
+      }
+      if (less_than == 0) {
+        const char* next = block + kBlock;
+        if (next >= to) return;
+        block = static_cast<const char*>(std::memchr(next, '<', size_t(to - next)));
+        continue;
+      }
+      Close(block + std::countr_zero(less_than));  // the first '<' since they began
+      for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
+        const int i = std::countr_zero(tag_starts);
+        const int kind = Begin(block + i);
+        if (kind < 0) continue;
+        const unsigned later = less_than & ~((2u << i) - 1);
+        if (later != 0) {
+          map_.sections[kind] = std::string_view(block + i, size_t(std::countr_zero(later) - i));
+        } else {
+          open_ |= 1u << kind;
+        }
+      }
+      block += kBlock;
+      if (block >= to) return;
+    }
+  }
+
+  // Ends the sections still open at `at`, where the text ends or a '<' stands.
+  void Close(const char* at) {
+    for (int s = 0; open_ != 0; ++s) {
+      if (open_ & (1u << s)) {
+        map_.sections[s] = std::string_view(starts_[s], size_t(at - starts_[s]));
+        open_ &= ~(1u << s);
+      }
+    }
+  }
+
+  const char* Start(SectionKind kind) const { return starts_[int(kind)]; }
+
+ private:
+  static constexpr unsigned kAllSections = (1u << kSectionCount) - 1;
+
+  // The section whose tag begins at the '<' at `at`, if it is the tag's first
+  // occurrence, or -1. A tag holds no NUL, so matching one against bytes past
+  // the text's end finds nothing.
+  int Begin(const char* at) {
+    const int kind = TagAt(at, size_t(stored_end_ - at));
+    if (kind < 0 || (found_ & (1u << kind))) return -1;
+    starts_[kind] = at;
+    found_ |= 1u << kind;
+    return kind;
+  }
+
+  MapSections& map_;
+  const char* stored_end_;
+  std::array<const char*, kSectionCount> starts_{};
+  unsigned found_ = 0;
+  unsigned open_ = 0;  // found sections whose end is not known yet
+};
+
 }  // namespace
 
 MapSections SplitMapScript(std::string_view text) {
@@ -117,70 +203,34 @@ MapSections SplitMapScript(std::string_view text) {
   MapSections map;
   map.script = text;
   const char* const begin = text.data();
-  if (const void* nul = std::memchr(begin, '\0', text.size())) {
-    text = text.substr(0, size_t(static_cast<const char*>(nul) - begin));
-  }
-  const char* const end = begin + text.size();
-
+  const char* const stored_end = begin + text.size();
   // Every tag begins with a '<' and holds no other, so meeting each '<' in
   // order meets every tag's first occurrence, and the '<' after a tag's own
-  // ends its section. Once all seven are found and ended, nothing else can
-  // change. The '<' are met a block at a time, so that a text crowded with
-  // them costs little more than one without.
-  constexpr unsigned kAllSections = (1u << kSectionCount) - 1;
-  std::array<const char*, kSectionCount> starts{};
-  unsigned found = 0;
-  unsigned open = 0;  // found sections whose end is not known yet
-  const auto close = [&](const char* at) {
-    for (int s = 0; open != 0; ++s) {
-      if (open & (1u << s)) {
-        map.sections[s] = std::string_view(starts[s], size_t(at - starts[s]));
-        open &= ~(1u << s);
-      }
-    }
-  };
-  const auto begin_section = [&](const char* at) {
-    const int kind = TagAt(at, size_t(end - at));
-    if (kind < 0 || (found & (1u << kind))) return -1;
-    starts[kind] = at;
-    found |= 1u << kind;
-    return kind;
-  };
-  // Blocks are scanned one after another while they hold a '<'; past a
-  // block without one, memchr finds the next.
-  const char* block = static_cast<const char*>(std::memchr(begin, '<', text.size()));
-  while (block && !(found == kAllSections && open == 0)) {
-    if (size_t(end - block) <= kBlock) {
-      for (const char* p = block; p < end; ++p) {
-        if (*p != '<') continue;
-        close(p);
-        if (const int kind = begin_section(p); kind >= 0) open |= 1u << kind;
+  // ends its section. The text ends at its first NUL. Both are looked for a
+  // chunk at a time, so that the second search finds the bytes in the cache.
+  constexpr size_t kChunk = 64 * 1024;
+  Cutter cutter(&map, stored_end);
+  const char* end = stored_end;
+  for (const char* chunk = begin; chunk < stored_end; chunk += kChunk) {
+    if (cutter.Done()) {
+      // Only where the text ends is left to find.
+      if (const void* nul = std::memchr(chunk, '\0', size_t(stored_end - chunk))) {
+        end = static_cast<const char*>(nul);
       }
       break;
     }
-    unsigned less_than = 0, tag_starts = 0;
-    ScanBlock(block, &less_than, &tag_starts);
-    if (less_than == 0) {
-      const char* next = block + kBlock;
-      block = static_cast<const char*>(std::memchr(next, '<', size_t(end - next)));
-      continue;
+    const char* chunk_end = stored_end - chunk > ptrdiff_t(kChunk) ? chunk + kChunk : stored_end;
+    const void* nul = std::memchr(chunk, '\0', size_t(chunk_end - chunk));
+    if (nul) chunk_end = static_cast<const char*>(nul);
+    cutter.Meet(chunk, chunk_end);
+    if (nul) {
+      end = chunk_end;
+      break;
     }
-    close(block + std::countr_zero(less_than));  // the first '<' since they began
-    for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
-      const int i = std::countr_zero(tag_starts);
-      const int kind = begin_section(block + i);
-      if (kind < 0) continue;
-      const unsigned later = less_than & ~((2u << i) - 1);
-      if (later != 0) {
-        map.sections[kind] = std::string_view(block + i, size_t(std::countr_zero(later) - i));
-      } else {
-        open |= 1u << kind;
-      }
-    }
-    block += kBlock;
   }
-  close(end);
-  if (const char* setup = starts[int(SectionKind::kPlayerSetup)]) {
+  cutter.Close(end);
+  map.text = std::string_view(begin, size_t(end - begin));
+  if (const char* setup = cutter.Start(SectionKind::kPlayerSetup)) {
     map.preamble = std::string_view(begin, size_t(setup - begin));
   }
   map.definitions_include = FindTextPosition(kMapDefinitionsInclude, map.preamble,

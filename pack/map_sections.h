@@ -39,6 +39,8 @@ std::string_view SectionTag(SectionKind kind);
 struct MapSections {
   // The whole script as read, NUL byte and all.
   std::string_view script;
+  // What the game reads of it: the script up to its first NUL byte.
+  std::string_view text;
   // Everything before the first "<PLAYER_SETUP>"; empty without one.
   std::string_view preamble;
   // From the tag's '<' up to, not including, the next '<' (or the end).

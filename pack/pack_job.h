@@ -3,6 +3,7 @@
 // the player's choices, so a dialog can go on changing while it runs.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,14 +14,21 @@
 
 namespace tolvenek {
 
-// Looks at every map (its whole script and its pieces) once all are read,
-// in pool order (built-in maps, then custom scripts); returns ok to go on, or
-// the failure the build then ends with. It runs on a thread of its own while
-// the pack is written (so it should need nothing but the maps: the file
-// system's listings held by the job serve the job's thread only), and is
-// waited for before the target is replaced. The scripts are read once per
-// job, so whoever wants to inspect them does it here.
-using InspectMaps = std::function<Status(const std::vector<MapSections>& maps)>;
+// A look at every map of the job: `map` for each one, in pool order (built-in
+// maps, then custom scripts), as soon as it is read and cut, while its bytes
+// are still in the cache; then `verdict` once, after the last: ok to go on,
+// or the failure the build then ends with. For all but the smallest pools
+// both run on a thread of their own beside the job's reading and writing (so
+// they should need nothing but the maps: the file system's listings held by
+// the job serve the job's thread only), and the verdict is waited for before
+// the target is replaced. The scripts are read once per job, so whoever
+// wants to inspect them does it here.
+struct InspectMaps {
+  std::function<void(size_t n, const MapSections& map)> map;
+  std::function<Status()> verdict;
+
+  explicit operator bool() const { return map || verdict; }
+};
 
 struct PackJob {
   // Absolute (EnterGameFolder), so later changes of the current folder cannot

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_set>
 
 #include "pack/map_sections.h"
@@ -51,6 +54,7 @@ struct Piece {
 template <typename T>
 class AtOffsets {
  public:
+  explicit AtOffsets(std::pmr::memory_resource* memory) : entries_(memory) {}
   void Ask(size_t offset) { entries_.push_back({offset, T{}}); }
   // Once every offset is asked for, before the first Find or At.
   void Seal() {
@@ -69,7 +73,8 @@ class AtOffsets {
     if (at == entries_.size()) throw std::out_of_range("offset not asked");
     return entries_[at].second;
   }
-  const std::vector<std::pair<size_t, T>>& entries() const { return entries_; }
+  const std::pmr::vector<std::pair<size_t, T>>& entries() const { return entries_; }
+  std::pmr::vector<std::pair<size_t, T>>& entries() { return entries_; }
 
  private:
   // The entry for `offset`, or entries_.size() when it was not asked for.
@@ -79,7 +84,14 @@ class AtOffsets {
     return it != entries_.end() && it->first == offset ? size_t(it - entries_.begin())
                                                        : entries_.size();
   }
-  std::vector<std::pair<size_t, T>> entries_;
+  std::pmr::vector<std::pair<size_t, T>> entries_;
+};
+
+// Where a piece begins or ends, for the alone reading to stop at.
+struct PieceEdge {
+  size_t offset;
+  bool begins;
+  size_t piece;  // its index
 };
 
 // What the game reads of one piece on its own: the conditionals and comment
@@ -114,8 +126,7 @@ class ScriptAnalysis {
   // `map` is the script cut as the builder cuts it: the first copy of each
   // tag, up to the next '<'.
   explicit ScriptAnalysis(const MapSections& map) : full_(map.script), lines_(map.script) {
-    const size_t nul = full_.find('\0');
-    cut_ = nul == kNotFound ? full_ : full_.substr(0, nul);
+    cut_ = map.text;
     for (int s = 0; s < kSectionCount; ++s) {
       first_[s] = kNotFound;
       if (const auto& section = map.sections[s]) {
@@ -184,7 +195,7 @@ class ScriptAnalysis {
 
   // Bytes before the NUL that no piece holds, in stretches between pieces.
   void FindLostStretches() {
-    std::vector<std::pair<size_t, size_t>> covered;
+    std::pmr::vector<std::pair<size_t, size_t>> covered(&memory_);
     const size_t player_setup = First(SectionKind::kPlayerSetup);
     if (player_setup != kNotFound) covered.push_back({0, player_setup});
     for (int s = 0; s < kSectionCount; ++s) {
@@ -215,6 +226,7 @@ class ScriptAnalysis {
   }
 
   void FindPieces() {
+    pieces_.reserve(kSectionCount + 1);
     const size_t player_setup = First(SectionKind::kPlayerSetup);
     if (player_setup != kNotFound && player_setup > 0) {
       Piece preamble{-1, 0, player_setup};
@@ -291,18 +303,31 @@ class ScriptAnalysis {
     probes_.Seal();
     counts_.Seal();
     // Where the reading stops to note what it met so far: the offsets asked
-    // for, the byte after the NUL, and where the pieces begin and end.
+    // for, the byte after the NUL, and where the pieces begin and end. Each
+    // list is in order, so the next stop is the least of their next entries.
     const bool has_nul = cut_.size() < full_.size();
-    std::vector<size_t> stops;
-    for (const auto& [offset, probe] : probes_.entries()) stops.push_back(offset);
-    for (const auto& [offset, count] : counts_.entries()) stops.push_back(offset);
-    if (has_nul) stops.push_back(cut_.size() + 1);
-    for (const Piece& piece : pieces_) {
-      stops.push_back(piece.offset);
-      stops.push_back(piece.end);
+    const size_t nul_stop = has_nul ? cut_.size() + 1 : SIZE_MAX;
+    std::pmr::vector<PieceEdge> edges(&memory_);
+    edges.reserve(2 * pieces_.size());
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+      edges.push_back({pieces_[i].end, false, i});
+      edges.push_back({pieces_[i].offset, true, i});
     }
-    std::sort(stops.begin(), stops.end());
-    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+    // At one offset, the pieces that end there before those that begin.
+    std::sort(edges.begin(), edges.end(), [](const PieceEdge& a, const PieceEdge& b) {
+      return std::tie(a.offset, a.begins, a.piece) < std::tie(b.offset, b.begins, b.piece);
+    });
+    auto& probes = probes_.entries();
+    auto& counts = counts_.entries();
+    size_t next_probe = 0, next_count = 0, next_edge = 0;
+    bool nul_met = false;
+    const auto next_stop = [&] {
+      size_t stop = nul_met ? SIZE_MAX : nul_stop;
+      if (next_probe < probes.size()) stop = std::min(stop, probes[next_probe].first);
+      if (next_count < counts.size()) stop = std::min(stop, counts[next_count].first);
+      if (next_edge < edges.size()) stop = std::min(stop, edges[next_edge].offset);
+      return stop;
+    };
 
     uint64_t tags = 0;  // live words that are section tags
     uint64_t content_before_nul = 0;
@@ -316,25 +341,33 @@ class ScriptAnalysis {
     uint64_t definitions_index = 0;
     // The `if` and `start_random` open in the alone reading, with whether a
     // section tag the pack cuts at was met while they were open.
-    std::vector<std::pair<size_t, bool>> ifs;
-    std::vector<std::pair<size_t, bool>> randoms;
+    std::pmr::vector<std::pair<size_t, bool>> ifs(&memory_);
+    std::pmr::vector<std::pair<size_t, bool>> randoms(&memory_);
 
     WordReader reader(full_, 0);
     WordStarts wanted = AloneWords(after_nul, player_setup_seen);
     int wanted_phase = Phase(after_nul, player_setup_seen);
-    size_t next_stop = 0;
+    size_t stop = next_stop();
     ScriptWord word;
     for (;;) {
-      const size_t stop = next_stop < stops.size() ? stops[next_stop] : SIZE_MAX;
       const WordReader::Step step = reader.NextWanted(wanted, stop, &word);
       if (step != WordReader::Step::kWord) {
-        if (next_stop == stops.size()) break;
-        ++next_stop;
+        if (stop == SIZE_MAX) break;
         const uint64_t live = reader.live_words();
-        if (auto* count = counts_.Find(stop)) *count = {live - tags, live};
-        if (Probe* probe = probes_.Find(stop)) probe->in_word = reader.WordAt(stop, &probe->word);
-        PiecesAt(stop, reader);
-        if (has_nul && stop == cut_.size() + 1) {
+        if (next_count < counts.size() && counts[next_count].first == stop) {
+          counts[next_count++].second = {live - tags, live};
+        }
+        if (next_probe < probes.size() && probes[next_probe].first == stop) {
+          Probe& probe = probes[next_probe++].second;
+          probe.in_word = reader.WordAt(stop, &probe.word);
+        }
+        for (; next_edge < edges.size() && edges[next_edge].offset == stop; ++next_edge) {
+          PieceAt(edges[next_edge], reader);
+        }
+        const bool at_nul = stop == nul_stop;
+        nul_met = nul_met || at_nul;
+        stop = next_stop();
+        if (at_nul) {
           after_nul = true;
           content_before_nul = live - tags;
           wanted = AloneWords(after_nul, player_setup_seen);
@@ -392,8 +425,8 @@ class ScriptAnalysis {
   // cuts at is split between two blocks. Marks its words so the balance check
   // of the pieces does not report the same split again.
   void TrackConditionals(const ScriptWord& word, std::string_view text, int tag,
-                         std::vector<std::pair<size_t, bool>>& ifs,
-                         std::vector<std::pair<size_t, bool>>& randoms) {
+                         std::pmr::vector<std::pair<size_t, bool>>& ifs,
+                         std::pmr::vector<std::pair<size_t, bool>>& randoms) {
     if (text == "if") {
       ifs.push_back({word.begin, false});
     } else if (text == "else" || text == "elseif") {
@@ -532,7 +565,7 @@ class ScriptAnalysis {
     for (int s = 0; s < kSectionCount; ++s) {
       const size_t first = first_[s];
       if (first == kNotFound) continue;
-      const std::string tag(SectionTag(SectionKind(s)));
+      const std::string_view tag = SectionTag(SectionKind(s));
       if (!IsLiveTag(s, first)) {
         const Probe& probe = WordAt(first);
         std::optional<size_t> live_copy;
@@ -562,13 +595,14 @@ class ScriptAnalysis {
                                      ? "the real one at line " + LineText(*live_copy) + " is lost"
                                      : "the script alone has no such section";
         Add(HazardKind::kTagNotLive, first,
-            "the first " + tag + " " + where + ": a pack cuts that section from here, and " + lost);
+            "the first " + std::string(tag) + " " + where +
+                ": a pack cuts that section from here, and " + lost);
       }
       if (s != int(SectionKind::kPlayerSetup) && player_setup != kNotFound &&
           first < player_setup && IsLiveTag(s, first) &&
           HasLiveWords(first + tag.size(), section_end_[s])) {
         Add(HazardKind::kSectionBeforePlayerSetup, first,
-            tag + " stands before <PLAYER_SETUP> (line " + LineText(player_setup) +
+            std::string(tag) + " stands before <PLAYER_SETUP> (line " + LineText(player_setup) +
                 "): a pack carries its section twice, once inside the preamble and once as the "
                 "section, so the map reads it twice; move it after <PLAYER_SETUP>");
       }
@@ -745,18 +779,17 @@ class ScriptAnalysis {
 
   // At a stop of the alone reading at `at`: pieces end there, then pieces
   // begin there.
-  void PiecesAt(size_t at, const WordReader& reader) {
-    for (size_t i = 0; i < pieces_.size(); ++i) {
-      const Piece& piece = pieces_[i];
-      PieceReading& reading = piece_readings_[i];
-      if (reading.along && piece.end == at && !reading.ended) EndAlong(piece, reading, reader);
+  void PieceAt(const PieceEdge& edge, const WordReader& reader) {
+    const Piece& piece = pieces_[edge.piece];
+    PieceReading& reading = piece_readings_[edge.piece];
+    const size_t at = edge.offset;
+    if (!edge.begins) {
+      if (reading.along && !reading.ended) EndAlong(piece, reading, reader);
+      return;
     }
-    for (size_t i = 0; i < pieces_.size(); ++i) {
-      const Piece& piece = pieces_[i];
-      if (piece.offset != at || piece.offset == piece.end) continue;
-      const bool clean_start = at == 0 || IsBlankByte(cut_[at - 1]) || IsBlankByte(cut_[at]);
-      piece_readings_[i].along = reader.depth() == 0 && clean_start && BlankedWholeWords(piece);
-    }
+    if (piece.offset == piece.end) return;
+    const bool clean_start = at == 0 || IsBlankByte(cut_[at - 1]) || IsBlankByte(cut_[at]);
+    reading.along = reader.depth() == 0 && clean_start && BlankedWholeWords(piece);
   }
 
   // The piece's last word, cut short when a word of the script runs on
@@ -824,27 +857,33 @@ class ScriptAnalysis {
         "have alone; remove the line or write it out");
   }
 
+  // Room for the bookkeeping below: a small script needs a few kilobytes of
+  // it, and a pool of thousands of them would otherwise spend as long
+  // allocating as reading.
+  alignas(std::max_align_t) std::array<std::byte, 8192> scratch_;
+  std::pmr::monotonic_buffer_resource memory_{scratch_.data(), scratch_.size()};
+
   std::string_view full_;
   std::string_view cut_;
   ScriptLines lines_;
   std::array<size_t, kSectionCount> first_{};  // the first copy of each tag, or kNotFound
   std::array<size_t, kSectionCount> section_end_{};
-  std::vector<std::pair<size_t, size_t>> lost_;
-  std::vector<Piece> pieces_;
+  std::pmr::vector<std::pair<size_t, size_t>> lost_{&memory_};
+  std::pmr::vector<Piece> pieces_{&memory_};
   std::vector<PieceReading> piece_readings_;
   size_t definitions_include_ = kNotFound;  // the first in the preamble
   size_t land_resources_at_ = kNotFound;    // the first in the objects section
 
   // Collected by the alone reading.
-  AtOffsets<Probe> probes_;
-  AtOffsets<std::pair<uint64_t, uint64_t>> counts_;  // words before: content, live
+  AtOffsets<Probe> probes_{&memory_};
+  AtOffsets<std::pair<uint64_t, uint64_t>> counts_{&memory_};  // words before: content, live
   std::array<size_t, kSectionCount> first_live_tag_ = [] {
     std::array<size_t, kSectionCount> none;
     none.fill(kNotFound);
     return none;
   }();
-  std::vector<size_t> first_content_;
-  std::vector<size_t> after_nul_;
+  std::pmr::vector<size_t> first_content_{&memory_};
+  std::pmr::vector<size_t> after_nul_{&memory_};
   size_t after_nul_count_ = 0;
   size_t first_pack_word_ = kNotFound;
   size_t definitions_before_any_tag_ = kNotFound;

@@ -229,5 +229,68 @@ TEST_F(BuildPackTest, ATargetThatIsAFolderCannotBeWritten) {
   EXPECT_TRUE(std::filesystem::is_directory(game_ / "random/pack.rms"));
 }
 
+// The look at the maps sees each map once, in pool order, and gives its
+// verdict after the last, whether it runs on the job's thread (a small pool)
+// or beside it (a large one); a failing verdict keeps the old pack, and a
+// job that fails while reading never asks for one.
+TEST_F(BuildPackTest, TheLookSeesEveryMapOnceAndDecidesLast) {
+  const std::string script = "<PLAYER_SETUP>\r\n" + std::string(100 * 1024, 'x') + "\r\n";
+  std::vector<std::string> large;
+  for (int i = 0; i < 8; ++i) {
+    large.push_back("big" + std::to_string(i) + ".rms");
+    game_.Write("random/" + large.back(), script);
+  }
+  std::vector<std::string> large_then_missing = large;
+  large_then_missing.push_back("gone.rms");
+  const Status refused = Failed(StatusKind::kRefused, "refused by the look");
+  struct Case {
+    const char* what;
+    std::vector<std::string> custom;
+    Status verdict;
+    std::string failure;  // "" for none
+    size_t verdicts;
+  } cases[] = {
+      {"small pool", {"a.rms"}, {}, "", 1},
+      {"large pool", large, {}, "", 1},
+      {"small pool, refused", {"a.rms"}, refused, "refused by the look", 1},
+      {"large pool, refused", large, refused, "refused by the look", 1},
+      {"large pool, a script missing", large_then_missing, {}, "Cannot open random\\gone.rms", 0},
+  };
+  const std::string old_pack = std::string(kPackBannerStart) + " old pack";
+  for (const Case& c : cases) {
+    game_.Write("random/pack.rms", old_pack);
+    std::vector<size_t> looked;
+    size_t verdicts = 0;
+    bool looked_after_verdict = false;
+    PackJob job;
+    job.game_folder = game_.path();
+    job.selection[0] = true;
+    job.custom_names = c.custom;
+    job.output_name = "pack.rms";
+    job.inspect.map = [&](size_t n, const MapSections& map) {
+      looked_after_verdict = looked_after_verdict || verdicts > 0;
+      EXPECT_FALSE(map.script.empty()) << c.what;
+      looked.push_back(n);
+    };
+    job.inspect.verdict = [&] {
+      ++verdicts;
+      return c.verdict;
+    };
+    game_.Write("data/gamedata_x1.drs",
+                BuildDrsArchive({{BuiltinCatalogue()[0].id, "<PLAYER_SETUP>\r\nfirst\r\n"}}));
+    const Status status =
+        BuildPackScript(SystemFileSystem(), job, LoadedArchive{nullptr, "land"}, nullptr);
+    EXPECT_EQ(status.message, c.failure) << c.what;
+    EXPECT_EQ(verdicts, c.verdicts) << c.what;
+    EXPECT_FALSE(looked_after_verdict) << c.what;
+    const size_t maps = 1 + c.custom.size();
+    for (size_t n = 0; n < looked.size(); ++n) EXPECT_EQ(looked[n], n) << c.what;
+    if (c.verdicts == 1) EXPECT_EQ(looked.size(), maps) << c.what;
+    EXPECT_LT(looked.size(), c.verdicts == 1 ? maps + 1 : maps) << c.what;
+    EXPECT_EQ(game_.Read("random/pack.rms") == old_pack, !c.failure.empty()) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(game_ / "random/ZOQ_TMP_FILE.tmp")) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tolvenek

@@ -112,6 +112,7 @@ bool SameAsReference(const std::vector<std::string_view>& scripts, std::string_v
     maps.push_back(SplitMapScript(script));
     reference.push_back(ReferenceCut(script));
     EXPECT_EQ(maps.back().preamble, reference.back().preamble) << what;
+    EXPECT_EQ(maps.back().text, script.substr(0, script.find('\0'))) << what;
     for (int s = 0; s < kSectionCount; ++s) {
       EXPECT_EQ(maps.back().sections[s], reference.back().sections[s]) << what << ", section " << s;
     }
@@ -172,6 +173,8 @@ TEST(CuttingReference, CraftedScripts) {
       {"objects before land", "<OBJECTS_GENERATION>o<LAND_GENERATION>l<PLAYER_SETUP>p"},
       {"NUL inside the tags", tags.substr(0, 60) + std::string(1, '\0') + tags},
       {"NUL right after a tag's '<'", std::string("<PLAYER_SETUP>x<") + '\0' + "LAND_GENERATION>"},
+      {"NUL far past the last section's end",
+       tags + "<" + std::string(300, 'x') + '\0' + "<PLAYER_SETUP>"},
       {"only '<'", std::string(100, '<')},
       {"lower case and near misses",
        "<player_setup><PLAYER_SETUP <PLAYER_SETUP><CLIFF_GEN<CLIFF_GENERATION>"},
@@ -183,10 +186,12 @@ TEST(CuttingReference, CraftedScripts) {
        "<PLAYER_SETUP><OBJECTS_GENERATION>#include_drs GBG_land_resources.inc 5410"},
   };
   // Every tag at every offset from a block's start, with '<' around it.
-  for (size_t shift = 0; shift < 40; ++shift) {
+  for (size_t shift = 0; shift < 140; ++shift) {
     cases.push_back({"shifted by " + std::to_string(shift), std::string(shift, 'x') + tags});
     cases.push_back({"crowded, shifted by " + std::to_string(shift),
                      std::string(shift, '<') + "<" + tags + "<<" + std::string(shift, '<')});
+    cases.push_back({"NUL after " + std::to_string(shift) + " bytes",
+                     tags.substr(0, 20) + std::string(shift, 'x') + '\0' + tags});
   }
   for (const auto& [what, script] : cases) {
     ASSERT_TRUE(SameAsReference({script}, "LAND", what));
