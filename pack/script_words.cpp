@@ -7,7 +7,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// The wide way needs the processor's support, asked once at run time.
+// The wide way (AVX2) is built in on x86-64 and taken when the processor has
+// it; TOLVENEK_PLAIN_WORDS leaves it out, to compare the two.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
     !defined(TOLVENEK_PLAIN_WORDS)
 #define TOLVENEK_WIDE_WORDS 1
@@ -138,7 +139,12 @@ BlockScan ScanPlain(const char* data, size_t block, size_t end, uint64_t blank_b
 
 #if defined(TOLVENEK_WIDE_WORDS)
 
-bool wide_blocks = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+bool HasWideBlocks() {
+  __builtin_cpu_init();  // this may run before the library's own constructors
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+
+bool wide_blocks = HasWideBlocks();
 
 struct WideTables {
   __m256i first_low, first_high, second_low, second_high;
@@ -267,7 +273,7 @@ struct PairGroup {
 namespace words_internal {
 bool UseWideBlocks(bool wanted) {
 #if defined(TOLVENEK_WIDE_WORDS)
-  wide_blocks = wanted && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  wide_blocks = wanted && HasWideBlocks();
 #else
   (void)wanted;
 #endif
@@ -551,14 +557,14 @@ bool WordReader::NextCandidateBlock(const WordStarts& wanted, size_t limit, uint
     end = std::min(end, blank_begin_ & ~(kBlock - 1));
   }
   if (next < end) {
-    const BlockScan scan =
-        wide_blocks
+    const char* const data = text_.data();
 #if defined(TOLVENEK_WIDE_WORDS)
-            ? ScanWide(text_.data(), next, end, blank_before, wanted.pair_tables_.data(), &live_)
+    const BlockScan scan =
+        wide_blocks ? ScanWide(data, next, end, blank_before, wanted.pair_tables_.data(), &live_)
+                    : ScanPlain(data, next, end, blank_before, wanted.table_.data(), &live_);
 #else
-            ? BlockScan{}
+    const BlockScan scan = ScanPlain(data, next, end, blank_before, wanted.table_.data(), &live_);
 #endif
-            : ScanPlain(text_.data(), next, end, blank_before, wanted.table_.data(), &live_);
     if (scan.candidates != 0) {
       block_ = scan.block;
       blanks_ = scan.blanks;
