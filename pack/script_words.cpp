@@ -8,8 +8,9 @@
 #include <emmintrin.h>
 #endif
 // The wide way (AVX2) is built in on x86-64 and taken when the processor has
-// it; TOLVENEK_PLAIN_WORDS leaves it out, to compare the two.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+// it; TOLVENEK_PLAIN_WORDS leaves it out, to compare the two. Not on Windows,
+// where the compiler cannot align the stack for its 32-byte values.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32) && \
     !defined(TOLVENEK_PLAIN_WORDS)
 #define TOLVENEK_WIDE_WORDS 1
 #include <immintrin.h>
