@@ -279,15 +279,17 @@ class ScriptAnalysis {
     if (first_content_.size() < 4 || (after_nul && after_nul_.size() < 4)) {
       return WordStarts::Every();
     }
-    WordStarts starts({"<"});  // section tags
-    if (!after_nul) {
-      for (std::string_view prefix : {"if", "el", "en", "st", "#i"}) starts.Add(prefix);
-    }
-    if (!player_setup_seen) {
-      for (std::string_view prefix : {"#i", "ra", "54"}) starts.Add(prefix);  // the definitions
-    }
-    if (first_pack_word_ == kNotFound) starts.Add("ZO");  // a pack's own defines
-    return starts;
+    // Gathered first: a WordStarts costs a little to make, each time it changes.
+    std::array<std::string_view, 10> prefixes;
+    size_t count = 0;
+    const auto add = [&](std::initializer_list<std::string_view> more) {
+      for (std::string_view prefix : more) prefixes[count++] = prefix;
+    };
+    add({"<"});  // section tags
+    if (!after_nul) add({"if", "el", "en", "st", "#i"});
+    if (!player_setup_seen) add({"#i", "ra", "54"});  // the definitions
+    if (first_pack_word_ == kNotFound) add({"ZO"});   // a pack's own defines
+    return WordStarts(std::span(prefixes).first(count));
   }
 
   // What AloneWords depends on.

@@ -7,6 +7,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The wide way (AVX2) is built in on x86-64 and taken when the processor has
+// it; TOLVENEK_PLAIN_WORDS leaves it out, to compare the two. Not on Windows,
+// where the compiler cannot align the stack for its 32-byte values.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32) && \
+    !defined(TOLVENEK_PLAIN_WORDS)
+#define TOLVENEK_WIDE_WORDS 1
+#include <immintrin.h>
+#endif
 
 namespace tolvenek {
 
@@ -23,6 +31,23 @@ const std::array<bool, 256> kBlank = [] {
   for (int c = 0; c < 256; ++c) table[c] = IsBlankByte(static_cast<char>(c));
   return table;
 }();
+
+// How far ahead of a run of blocks their bytes are asked from memory: the
+// classifying itself keeps too few loads on the way to hide memory's latency.
+constexpr size_t kPrefetch = 2048;
+
+// The bits set in x. Without the processor's own count (x86 before it),
+// std::popcount is a library call: this is cheaper.
+inline int CountBits(uint64_t x) {
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__POPCNT__)
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return int((x * 0x0101010101010101u) >> 56);
+#else
+  return std::popcount(x);
+#endif
+}
 
 // Bits [0, n) set.
 uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
@@ -70,14 +95,205 @@ uint64_t EqualMask(const char* p, char c) {
 #endif
 }
 
+// The starts in `starts` whose first byte `table` marks, for the 64 bytes at p.
+uint64_t TableCandidates(const char* p, uint64_t starts, const uint8_t* table) {
+  uint64_t candidates = 0;
+  for (uint64_t left = starts; left != 0; left &= left - 1) {
+    const int bit = std::countr_zero(left);
+    if (table[static_cast<unsigned char>(p[bit])] != 0) candidates |= uint64_t(1) << bit;
+  }
+  return candidates;
+}
+
+// What a run of whole blocks left: the block it stopped at (the end, or the
+// first block with a candidate), with that block's bits; at the end, the
+// bits of the last block read.
+struct BlockScan {
+  size_t block;
+  uint64_t blanks;
+  uint64_t starts;
+  uint64_t candidates;
+};
+
+// Reads the blocks from `block` up to `end` while none holds a candidate,
+// adding their word starts to `live`. The bytes of each block and the one
+// after it are read as they are.
+BlockScan ScanPlain(const char* data, size_t block, size_t end, uint64_t blank_before,
+                    const uint8_t* table, uint64_t* live) {
+  BlockScan scan{block, 0, 0, 0};
+  uint64_t count = 0;
+  for (; scan.block < end; scan.block += kBlock) {
+    const char* const p = data + scan.block;
+#if defined(__GNUC__)
+    __builtin_prefetch(p + kPrefetch);
+#endif
+    scan.blanks = BlankMask(p);
+    scan.starts = ~scan.blanks & ((scan.blanks << 1) | blank_before);
+    blank_before = scan.blanks >> 63;
+    scan.candidates = TableCandidates(p, scan.starts, table);
+    if (scan.candidates != 0) break;
+    count += uint64_t(CountBits(scan.starts));
+  }
+  *live += count;
+  return scan;
+}
+
+#if defined(TOLVENEK_WIDE_WORDS)
+
+bool HasWideBlocks() {
+  __builtin_cpu_init();  // this may run before the library's own constructors
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+
+bool wide_blocks = HasWideBlocks();
+
+struct WideTables {
+  __m256i first_low, first_high, second_low, second_high;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void LoadWideTables(const uint8_t* pair_tables,
+                                                                       WideTables* t) {
+  __m256i* const tables[4] = {&t->first_low, &t->first_high, &t->second_low, &t->second_high};
+  for (int i = 0; i < 4; ++i) {
+    *tables[i] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair_tables + 16 * i)));
+  }
+}
+
+// The blank bits of the 64 bytes at p, and the bits of the bytes that may
+// begin a wanted word with the byte after them (p[64] is read too).
+[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t ClassifyWide(const char* p,
+                                                                         const WideTables& t,
+                                                                         uint64_t* pairs) {
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i zero = _mm256_setzero_si256();
+  // Indexed by a byte's low half, the one blank byte with that low half (tab
+  // to carriage return, and space); a lookup by a byte of 128 or more gives 0.
+  // NUL is tested on its own.
+  const __m256i blank_table = _mm256_setr_epi8(
+      ' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1,  //
+      ' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1);
+  uint64_t blanks = 0;
+  uint64_t maybe = 0;
+  for (int half = 0; half < 2; ++half) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half + 1));
+    const __m256i groups = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(t.first_low, _mm256_and_si256(here, nibble)),
+                         _mm256_shuffle_epi8(t.first_high,
+                                             _mm256_and_si256(_mm256_srli_epi16(here, 4), nibble))),
+        _mm256_and_si256(_mm256_shuffle_epi8(t.second_low, _mm256_and_si256(next, nibble)),
+                         _mm256_shuffle_epi8(
+                             t.second_high, _mm256_and_si256(_mm256_srli_epi16(next, 4), nibble))));
+    const __m256i blank =
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(blank_table, here), here),
+                        _mm256_cmpeq_epi8(here, zero));
+    const int shift = 32 * half;
+    blanks |= uint64_t(uint32_t(_mm256_movemask_epi8(blank))) << shift;
+    maybe |= uint64_t(~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, zero)))) << shift;
+  }
+  *pairs = maybe;
+  return blanks;
+}
+
+[[gnu::target("avx2")]] uint64_t PairBitsWide(const char* p, const uint8_t* pair_tables) {
+  WideTables tables;
+  LoadWideTables(pair_tables, &tables);
+  uint64_t pairs;
+  ClassifyWide(p, tables, &pairs);
+  return pairs;
+}
+
+// ScanPlain with the pair tables, 32 bytes at a time.
+[[gnu::target("avx2,popcnt")]] BlockScan ScanWide(const char* data, size_t block, size_t end,
+                                                  uint64_t blank_before, const uint8_t* pair_tables,
+                                                  uint64_t* live) {
+  WideTables tables;
+  LoadWideTables(pair_tables, &tables);
+  BlockScan scan{block, 0, 0, 0};
+  uint64_t count = 0;
+  for (; scan.block < end; scan.block += kBlock) {
+    uint64_t pairs;
+    _mm_prefetch(data + scan.block + kPrefetch, _MM_HINT_T0);
+    scan.blanks = ClassifyWide(data + scan.block, tables, &pairs);
+    scan.starts = ~scan.blanks & ((scan.blanks << 1) | blank_before);
+    blank_before = scan.blanks >> 63;
+    scan.candidates = scan.starts & pairs;
+    if (scan.candidates != 0) break;
+    count += uint64_t(__builtin_popcountll(scan.starts));
+  }
+  *live += count;
+  return scan;
+}
+
+#else
+constexpr bool wide_blocks = false;
+#endif
+
+// The four bits of n as the low bits of four bytes.
+constexpr std::array<uint64_t, 16> kSpread = [] {
+  std::array<uint64_t, 16> spread{};
+  for (unsigned n = 0; n < 16; ++n) {
+    for (unsigned bit = 0; bit < 4; ++bit) spread[n] |= uint64_t((n >> bit) & 1) << (8 * bit);
+  }
+  return spread;
+}();
+
+// A set of bytes as the bytes whose low half is in `low` and whose high half
+// is in `high`: a byte set the nibble tables can hold, and the smallest one
+// holding the bytes added.
+struct NibbleSet {
+  uint16_t low = 0;
+  uint16_t high = 0;
+  void Add(unsigned char c) {
+    low |= uint16_t(1u << (c & 15));
+    high |= uint16_t(1u << (c >> 4));
+  }
+  NibbleSet Join(NibbleSet other) const {
+    return {uint16_t(low | other.low), uint16_t(high | other.high)};
+  }
+  int Size() const { return Count(low) * Count(high); }
+  static int Count(uint16_t set) {
+    constexpr uint8_t kNibble[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return kNibble[set & 15] + kNibble[(set >> 4) & 15] + kNibble[(set >> 8) & 15] +
+           kNibble[set >> 12];
+  }
+};
+
+struct PairGroup {
+  NibbleSet first;
+  NibbleSet second;
+  int Pairs() const { return first.Size() * second.Size(); }
+  PairGroup Join(const PairGroup& other) const {
+    return {first.Join(other.first), second.Join(other.second)};
+  }
+};
+
 }  // namespace
 
-WordStarts::WordStarts(std::initializer_list<std::string_view> prefixes) {
-  for (std::string_view prefix : prefixes) Add(prefix);
+namespace words_internal {
+bool UseWideBlocks(bool wanted) {
+#if defined(TOLVENEK_WIDE_WORDS)
+  wide_blocks = wanted && HasWideBlocks();
+#else
+  (void)wanted;
+#endif
+  return wide_blocks;
+}
+}  // namespace words_internal
+
+WordStarts::WordStarts(std::span<const std::string_view> prefixes) {
+  for (std::string_view prefix : prefixes) AddPrefix(prefix);
   table_['/'] |= kSlash;
+  BuildPairTables();
 }
 
 void WordStarts::Add(std::string_view prefix) {
+  AddPrefix(prefix);
+  BuildPairTables();
+}
+
+void WordStarts::AddPrefix(std::string_view prefix) {
   const auto first = static_cast<unsigned char>(prefix[0]);
   if (prefix.size() == 1) {
     table_[first] |= kAnySecond;
@@ -92,7 +308,92 @@ void WordStarts::Add(std::string_view prefix) {
 WordStarts WordStarts::Every() {
   WordStarts every({});
   for (uint8_t& entry : every.table_) entry |= kAnySecond;
+  every.pair_tables_.fill(1);  // one group: every first byte, every second
   return every;
+}
+
+void WordStarts::BuildPairTables() {
+  constexpr size_t kBits = 8;
+  // One group for each first byte that wants given second bytes, and one
+  // for all that want any; past the last place, the rest share it.
+  std::array<PairGroup, 2 * kBits> groups;
+  size_t count = 0;
+  const auto place = [&](const PairGroup& group) {
+    if (count < groups.size()) {
+      groups[count++] = group;
+    } else {
+      groups[count - 1] = groups[count - 1].Join(group);
+    }
+  };
+  PairGroup any;
+  for (size_t chunk = 0; chunk < table_.size(); chunk += 8) {
+    uint64_t flags_8;  // most are all zero
+    std::memcpy(&flags_8, table_.data() + chunk, 8);
+    for (size_t i = 0; flags_8 != 0 && i < 8; ++i) {
+      const auto c = static_cast<unsigned char>(chunk + i);
+      const uint8_t flags = table_[c];
+      if (flags == 0) continue;
+      if (flags & kAnySecond) {
+        any.first.Add(c);
+        continue;
+      }
+      PairGroup group;
+      group.first.Add(c);
+      if (flags & kSecond) {
+        group.second.Add(static_cast<unsigned char>(second_[c][0]));
+        group.second.Add(static_cast<unsigned char>(second_[c][1]));
+      }
+      if (flags & kSlash) group.second.Add('*');
+      place(group);
+    }
+  }
+  if (any.first.low != 0) {
+    any.second = {0xFFFF, 0xFFFF};
+    place(any);
+  }
+  // More groups than bits: join the two whose joining lets the fewest
+  // unwanted pairs through.
+  std::array<int, groups.size()> pairs;
+  for (size_t a = 0; a < count; ++a) pairs[a] = groups[a].Pairs();
+  while (count > kBits) {
+    size_t best_a = 0;
+    size_t best_b = 1;
+    int best_cost = INT32_MAX;
+    for (size_t a = 0; a < count; ++a) {
+      for (size_t b = a + 1; b < count; ++b) {
+        const int cost = groups[a].Join(groups[b]).Pairs() - pairs[a] - pairs[b];
+        if (cost < best_cost) {
+          best_cost = cost;
+          best_a = a;
+          best_b = b;
+        }
+      }
+    }
+    groups[best_a] = groups[best_a].Join(groups[best_b]);
+    pairs[best_a] = groups[best_a].Pairs();
+    groups[best_b] = groups[--count];
+    pairs[best_b] = pairs[count];
+  }
+  // Each table as two 64-bit words, byte i holding entry i: group `bit`
+  // spreads its 16 set bits to bit `bit` of 16 bytes.
+  std::array<uint64_t, 8> words{};
+  for (size_t bit = 0; bit < count; ++bit) {
+    const uint16_t sets[4] = {groups[bit].first.low, groups[bit].first.high, groups[bit].second.low,
+                              groups[bit].second.high};
+    for (size_t table = 0; table < 4; ++table) {
+      const uint16_t set = sets[table];
+      words[2 * table] |= (kSpread[set & 15] | uint64_t(kSpread[(set >> 4) & 15]) << 32) << bit;
+      words[2 * table + 1] |= (kSpread[(set >> 8) & 15] | uint64_t(kSpread[set >> 12]) << 32)
+                              << bit;
+    }
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(pair_tables_.data(), words.data(), pair_tables_.size());
+  } else {
+    for (size_t i = 0; i < pair_tables_.size(); ++i) {
+      pair_tables_[i] = uint8_t(words[i / 8] >> (8 * (i % 8)));
+    }
+  }
 }
 
 WordReader::WordReader(std::string_view text, size_t base, size_t blank_begin, size_t blank_end)
@@ -229,6 +530,59 @@ size_t WordReader::NextMark() {
   return mark_at_;
 }
 
+uint64_t WordReader::Candidates(const WordStarts& wanted) const {
+  if (starts_ == 0) return 0;
+  const char* const p = text_.data() + block_;
+#if defined(TOLVENEK_WIDE_WORDS)
+  if (wide_blocks) {
+    const size_t left = text_.size() - block_;
+    if (left > kBlock) return starts_ & PairBitsWide(p, wanted.pair_tables_.data());
+    char tail[kBlock + 1];
+    std::memset(tail, ' ', sizeof tail);
+    std::memcpy(tail, p, left);
+    return starts_ & PairBitsWide(tail, wanted.pair_tables_.data());
+  }
+#endif
+  return TableCandidates(p, starts_, wanted.table_.data());
+}
+
+bool WordReader::NextCandidateBlock(const WordStarts& wanted, size_t limit, uint64_t* candidates) {
+  const size_t size = text_.size();
+  size_t next = block_ + kBlock;
+  if (next >= size) return false;
+  uint64_t blank_before = blanks_ >> 63;
+  // The whole blocks before the limit read as they are, with the byte after
+  // each: none past the end, none blanked.
+  size_t end = std::min(limit, size - 1) & ~(kBlock - 1);
+  if (blank_end_ > blank_begin_ && blank_end_ > next) {
+    end = std::min(end, blank_begin_ & ~(kBlock - 1));
+  }
+  if (next < end) {
+    const char* const data = text_.data();
+#if defined(TOLVENEK_WIDE_WORDS)
+    const BlockScan scan =
+        wide_blocks ? ScanWide(data, next, end, blank_before, wanted.pair_tables_.data(), &live_)
+                    : ScanPlain(data, next, end, blank_before, wanted.table_.data(), &live_);
+#else
+    const BlockScan scan = ScanPlain(data, next, end, blank_before, wanted.table_.data(), &live_);
+#endif
+    if (scan.candidates != 0) {
+      block_ = scan.block;
+      blanks_ = scan.blanks;
+      starts_ = scan.starts;
+      *candidates = scan.candidates;
+      return true;
+    }
+    next = scan.block;
+    blank_before = scan.blanks >> 63;
+  }
+  block_ = next;
+  blanks_ = BlankBits(next);
+  starts_ = ~blanks_ & ((blanks_ << 1) | blank_before);
+  *candidates = Candidates(wanted);
+  return true;
+}
+
 WordReader::Step WordReader::NextWanted(const WordStarts& wanted, size_t stop, ScriptWord* word) {
   const char* const data = text_.data();
   const size_t size = text_.size();
@@ -251,25 +605,28 @@ WordReader::Step WordReader::NextWanted(const WordStarts& wanted, size_t stop, S
       synced_ = false;
     }
     if (!synced_) Sync(pos_);
+    uint64_t candidates = Candidates(wanted);
+    size_t candidates_block = block_;
     for (;;) {
-      const char* const block = data + block_;
-      uint64_t left = starts_;
-      if (limit < block_ + kBlock) left &= limit > block_ ? LowBits(limit - block_) : 0;
-      // A live word whose first byte nothing wants is only counted.
-      uint64_t passed = 0;
-      while (left != 0 &&
-             wanted.table_[static_cast<unsigned char>(block[std::countr_zero(left)])] == 0) {
-        ++passed;
-        left &= left - 1;
+      if (block_ != candidates_block) {  // a long word took the reader on
+        candidates = Candidates(wanted);
+        candidates_block = block_;
       }
-      live_ += passed;
-      if (left == 0) {
-        starts_ &= limit < block_ + kBlock ? ~LowBits(limit > block_ ? limit - block_ : 0) : 0;
+      const uint64_t within =
+          limit < block_ + kBlock ? (limit > block_ ? LowBits(limit - block_) : 0) : ~uint64_t(0);
+      const uint64_t left = starts_ & within;
+      // A live word whose first bytes nothing wants is only counted.
+      const uint64_t looked_at = left & candidates;
+      if (looked_at == 0) {
+        live_ += uint64_t(CountBits(left));
+        starts_ &= ~within;
         if (starts_ != 0) return Step::kStop;  // the rest begin at the stop or later
-        if (!NextBlock()) return Step::kEnd;
+        if (!NextCandidateBlock(wanted, limit, &candidates)) return Step::kEnd;
+        candidates_block = block_;
         continue;
       }
-      const unsigned bit = unsigned(std::countr_zero(left));
+      const unsigned bit = unsigned(std::countr_zero(looked_at));
+      live_ += uint64_t(CountBits(left & LowBits(bit)));
       starts_ &= ~LowBits(bit);
       const size_t begin = block_ + bit;
       const auto first = static_cast<unsigned char>(data[begin]);
@@ -366,7 +723,7 @@ int ScriptLines::LineOf(size_t offset) const {
     const uint64_t lf = EqualMask(data + at_, '\n');
     const uint64_t cr = EqualMask(data + at_, '\r');
     const uint64_t lf_after = (lf >> 1) | (uint64_t(data[at_ + kBlock] == '\n') << 63);
-    line_ += std::popcount(lf | (cr & ~lf_after));
+    line_ += CountBits(lf | (cr & ~lf_after));
     at_ += kBlock;
   }
   for (; at_ < offset; ++at_) {

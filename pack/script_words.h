@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,7 +29,9 @@ struct ScriptWord {
 // may still be longer than the caller wants.
 class WordStarts {
  public:
-  explicit WordStarts(std::initializer_list<std::string_view> prefixes);
+  explicit WordStarts(std::initializer_list<std::string_view> prefixes)
+      : WordStarts(std::span<const std::string_view>(prefixes.begin(), prefixes.size())) {}
+  explicit WordStarts(std::span<const std::string_view> prefixes);
   static WordStarts Every();
   void Add(std::string_view prefix);
 
@@ -37,8 +40,20 @@ class WordStarts {
   static constexpr uint8_t kAnySecond = 1;  // a one-byte prefix
   static constexpr uint8_t kSecond = 2;     // two-byte prefixes, their second bytes in second_
   static constexpr uint8_t kSlash = 4;      // '/', which may open a comment
+  void AddPrefix(std::string_view prefix);
+  // Rebuilds the pair tables below from table_ and second_.
+  void BuildPairTables();
+
   std::array<uint8_t, 256> table_{};
   std::array<std::array<char, 2>, 256> second_{};
+  // A coarse test of the first two bytes of a word, made for vector table
+  // lookups: four tables of 16 entries, indexed by the low and the high half
+  // of the first byte, then of the second. The pair (a, b) may begin a wanted
+  // word or "/*" only when the four entries it picks share a bit. Each bit is
+  // one group of first bytes with the second bytes they take; the test lets
+  // some pairs through that are not wanted, never the reverse, so a word it
+  // lets through is still looked at in full.
+  std::array<uint8_t, 64> pair_tables_{};
 };
 
 // The words of a text one at a time, from outside any comment, holding
@@ -95,6 +110,13 @@ class WordReader {
   size_t TakeWord(unsigned bit);
   // Where the next comment mark begins at `pos_` or later.
   size_t NextMark();
+  // The starts of the current block that `wanted` may want: a superset of
+  // those NextWanted must look at, the others it only counts.
+  uint64_t Candidates(const WordStarts& wanted) const;
+  // Moves to the block after the current one, counting on the way the live
+  // words of whole blocks before `limit` that hold no candidate. False at the
+  // end of the text.
+  bool NextCandidateBlock(const WordStarts& wanted, size_t limit, uint64_t* candidates);
 
   std::string_view text_;
   size_t base_;
@@ -116,6 +138,13 @@ class WordReader {
   size_t outermost_open_ = 0;
   uint64_t live_ = 0;
 };
+
+namespace words_internal {
+// Whether the reader classifies blocks with the processor's wide vector
+// instructions (when it has them); tests turn it off to check the plain way
+// gives the same words. Returns whether they are in use now.
+bool UseWideBlocks(bool wanted);
+}  // namespace words_internal
 
 struct ScriptReading {
   std::vector<ScriptWord> words;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,102 @@ TEST(WordReader, ReadsAsByteByByteAtAndAcrossBlockBoundaries) {
       }
     }
   }
+}
+
+// A text of a few thousand bytes, the same for the same seed: words near
+// the wanted prefixes and far from them, comment marks, bytes of 128 and
+// more, every kind of white space, and long runs without any wanted word.
+std::string MixedText(uint32_t seed) {
+  static const char* const kWords[] = {
+      "if", "i",  "is",   "elseif", "e",  "en",    "end",  "st",      "s",     "set_place",
+      "#i", "#",  "#c",   "<",      "<A", "54000", "5",    "ZOQ_MAP", "Z",     "ra",
+      "/*", "*/", "/**/", "/",      "*",  "\xe9t", "\xff", "ab",      "a\x80", "x1"};
+  static const char* const kBlanks[] = {" ", "\r\n", "\t", "\v", "\f", "\n", "  ", "\r"};
+  std::string text;
+  const size_t size = 2000 + seed % 3000;
+  while (text.size() < size) {
+    seed = seed * 1103515245 + 12345;
+    const uint32_t r = seed >> 8;
+    if (r % 7 == 0) {
+      text.append(64 + r % 300, ' ');  // whole blocks without a word
+    } else if (r % 5 == 0) {
+      for (int i = 0; i < 30; ++i) text += "number_of_tiles 10 ";
+    } else {
+      text += kWords[r % std::size(kWords)];
+    }
+    text += kBlanks[(r >> 8) % std::size(kBlanks)];
+    if ((r >> 12) % 97 == 0) text += '\0';
+  }
+  return text;
+}
+
+// Read with no stop or a few stops far apart, the reader crosses runs of
+// whole blocks at once: it must still give every live word that begins as
+// wanted and count the others, for any set of prefixes, with and without
+// the processor's wide instructions.
+TEST(WordReader, GivesWantedWordsAcrossRunsOfBlocks) {
+  const std::vector<std::vector<std::string_view>> prefix_sets = {
+      {},
+      {"<"},
+      {"<", "if", "el", "en", "st", "#i"},
+      // More first bytes than the coarse test has groups: some share one.
+      {"<", "if", "el", "en", "st", "#i", "ra", "54", "ZO", "*/"},
+      // More than it weighs one by one: all share one.
+      {"a1", "b2", "c3", "d4", "e5", "f6", "g7", "h8", "i9", "j0",   "k1",
+       "l2", "m3", "n4", "o5", "p6", "q7", "r8", "s9", "t0", "\xe9t"},
+      {"e", "s", "\xff", "#c", "/"},
+  };
+  const bool wide = words_internal::UseWideBlocks(true);
+  for (const bool use_wide : {false, true}) {
+    if (use_wide && !wide) continue;
+    words_internal::UseWideBlocks(use_wide);
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      const std::string text = MixedText(seed);
+      // Blanked bytes in some texts, as the include lines are.
+      const size_t blank_begin = seed % 3 == 0 ? 700 + seed : 0;
+      const size_t blank_end = seed % 3 == 0 ? blank_begin + 90 : 0;
+      const std::vector<ScriptWord> expected = ReadByBytes(text, blank_begin, blank_end);
+      for (const std::vector<std::string_view>& prefixes : prefix_sets) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << prefixes.size()
+                                        << " prefixes, wide " << use_wide);
+        WordStarts starts({});
+        for (std::string_view prefix : prefixes) starts.Add(prefix);
+        const auto wanted = [&](const ScriptWord& w) {
+          const std::string_view word = std::string_view(text).substr(w.begin, w.end - w.begin);
+          return w.live && std::any_of(prefixes.begin(), prefixes.end(),
+                                       [&](std::string_view p) { return word.starts_with(p); });
+        };
+        for (const size_t every : {size_t(0), size_t(1500)}) {  // no stop, or a few
+          WordReader reader(text, 0, blank_begin, blank_end);
+          size_t next = 0;
+          uint64_t live = 0;
+          for (size_t stop = every;; stop += every) {
+            const size_t limit = every == 0 || stop > text.size() ? SIZE_MAX : stop;
+            ScriptWord word;
+            WordReader::Step step;
+            while ((step = reader.NextWanted(starts, limit, &word)) == WordReader::Step::kWord) {
+              while (next < expected.size() && !wanted(expected[next])) {
+                live += expected[next++].live;
+              }
+              ASSERT_LT(next, expected.size());
+              ASSERT_TRUE(Same(word, expected[next])) << "expected at " << expected[next].begin;
+              ++live;
+              ++next;
+            }
+            while (next < expected.size() && expected[next].begin < limit) {
+              live += expected[next++].live;
+            }
+            EXPECT_EQ(reader.live_words(), live) << "at " << limit;
+            if (limit == SIZE_MAX) {
+              EXPECT_EQ(step, WordReader::Step::kEnd);
+              break;
+            }
+          }
+        }
+      }
+    }
+  }
+  words_internal::UseWideBlocks(true);
 }
 
 TEST(ScriptLines, CountsLineEndsAcrossBlocks) {
