@@ -126,12 +126,12 @@ int PrintPoolWarnings(std::ostream& err, const std::vector<PoolScript>& scripts,
     }
   }
   if (!scripts.empty()) {
-    for (const PoolNotice& notice :
-         AnalyseChances(SplitChances(static_cast<int>(scripts.size())))) {
-      put(notice.map_number >= 0 ? scripts[notice.map_number].shown : pack_shown,
-          notice.warning ? "warning: " : "note: ", notice.message);
-      warnings += notice.warning;
-    }
+    ForEachChanceNotice(
+        SplitChances(static_cast<int>(scripts.size())), [&](const PoolNotice& notice) {
+          put(notice.map_number >= 0 ? scripts[notice.map_number].shown : pack_shown,
+              notice.warning ? "warning: " : "note: ", notice.message);
+          warnings += notice.warning;
+        });
   }
   err << text;
   return warnings;

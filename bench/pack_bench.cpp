@@ -160,15 +160,16 @@ struct Timing {
   bool ok = false;
 };
 
-// Runs `args` with standard output into `out_fd`; false when it cannot start
-// or does not exit with 0.
-bool RunChild(const std::vector<std::string>& args, int out_fd, rusage* usage) {
+// Runs `args` with standard output into `out_fd`, and standard error too
+// unless `err_fd` is -1; false when it cannot start or does not exit with 0.
+bool RunChild(const std::vector<std::string>& args, int out_fd, int err_fd, rusage* usage) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     dup2(out_fd, 1);
+    if (err_fd >= 0) dup2(err_fd, 2);
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -182,7 +183,9 @@ Timing TimePack(const std::vector<std::string>& args) {
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   rusage usage{};
   const auto start = std::chrono::steady_clock::now();
-  timing.ok = RunChild(args, null, &usage);
+  // Its warnings go where its output goes: a pool of thousands of maps
+  // warns of each, and this table is what is read here.
+  timing.ok = RunChild(args, null, null, &usage);
   timing.wall = Seconds(std::chrono::steady_clock::now() - start);
   close(null);
   timing.cpu = CpuSeconds(usage);
@@ -203,7 +206,7 @@ Timing TimeCopy(const std::vector<fs::path>& inputs, const fs::path& output) {
   if (out < 0) return timing;
   getrusage(RUSAGE_SELF, &opened);
   rusage usage{};
-  timing.ok = RunChild(args, out, &usage);
+  timing.ok = RunChild(args, out, -1, &usage);
   getrusage(RUSAGE_SELF, &before);
   timing.ok = fsync(out) == 0 && timing.ok;
   timing.ok = close(out) == 0 && timing.ok;

@@ -919,25 +919,32 @@ bool IsTolvenekPack(std::string_view text) {
 
 std::vector<PoolNotice> AnalyseChances(const std::vector<int>& chances) {
   std::vector<PoolNotice> notices;
-  if (chances.empty()) return notices;
+  ForEachChanceNotice(chances, [&](const PoolNotice& notice) { notices.push_back(notice); });
+  return notices;
+}
+
+void ForEachChanceNotice(const std::vector<int>& chances,
+                         const std::function<void(const PoolNotice&)>& notice) {
+  if (chances.empty()) return;
   const std::string pool = std::to_string(chances.size());
+  PoolNotice never{true, 0,
+                   "chance 0 in a pool of " + pool +
+                       " maps: this map can never be drawn; a pack gives every map a "
+                       "chance only in a pool of at most 100 maps"};
   for (size_t n = 0; n < chances.size(); ++n) {
     if (chances[n] == 0) {
-      notices.push_back({true, int(n),
-                         "chance 0 in a pool of " + pool +
-                             " maps: this map can never be drawn; a pack gives every map a "
-                             "chance only in a pool of at most 100 maps"});
+      never.map_number = int(n);
+      notice(never);
     }
   }
   const auto [low, high] = std::minmax_element(chances.begin(), chances.end());
   if (*low > 0 && *high >= 2 * *low) {
-    notices.push_back({false, -1,
-                       "the chances of this pool of " + pool + " maps range from " +
-                           std::to_string(*low) + " to " + std::to_string(*high) +
-                           " percent, so some maps are drawn twice as often as others; pools "
-                           "of up to 50 maps stay closer to equal"});
+    notice({false, -1,
+            "the chances of this pool of " + pool + " maps range from " + std::to_string(*low) +
+                " to " + std::to_string(*high) +
+                " percent, so some maps are drawn twice as often as others; pools "
+                "of up to 50 maps stay closer to equal"});
   }
-  return notices;
 }
 
 }  // namespace tolvenek

@@ -9,6 +9,7 @@
 // bytes in the script alone.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,5 +58,9 @@ struct PoolNotice {
 // Maps that can never be drawn (chance 0) and a spread of 1:2 or more between
 // the least and the most likely map.
 std::vector<PoolNotice> AnalyseChances(const std::vector<int>& chances);
+// The same notices one at a time, in the same order: a pool of thousands of
+// maps need not hold a notice for each.
+void ForEachChanceNotice(const std::vector<int>& chances,
+                         const std::function<void(const PoolNotice&)>& notice);
 
 }  // namespace tolvenek
