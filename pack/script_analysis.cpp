@@ -7,7 +7,9 @@
 #include <optional>
 #include <stdexcept>
 #include <tuple>
+#include <type_traits>
 #include <unordered_set>
+#include <utility>
 
 #include "pack/map_sections.h"
 #include "pack/pack_header.h"
@@ -108,6 +110,31 @@ struct PieceReading {
 
 // Every word a piece's reading acts on begins with one of these.
 const WordStarts kPieceWords({"if", "el", "en", "st", "#i"});
+
+// The phases of the alone reading, as ScriptAnalysis::Phase numbers them.
+constexpr size_t kPhases = 32;
+
+WordStarts AloneWordsOfPhase(size_t phase) {
+  const bool few_content = phase & 1, few_after_nul = phase & 2, after_nul = phase & 4,
+             player_setup_seen = phase & 8, no_pack_word = phase & 16;
+  if (few_content || (after_nul && few_after_nul)) return WordStarts::Every();
+  std::array<std::string_view, 10> prefixes;
+  size_t count = 0;
+  const auto add = [&](std::initializer_list<std::string_view> more) {
+    for (std::string_view prefix : more) prefixes[count++] = prefix;
+  };
+  add({"<"});  // section tags
+  if (!after_nul) add({"if", "el", "en", "st", "#i"});
+  if (!player_setup_seen) add({"#i", "ra", "54"});  // the definitions
+  if (no_pack_word) add({"ZO"});                    // a pack's own defines
+  return WordStarts(std::span(prefixes).first(count));
+}
+
+template <size_t... kPhase>
+std::array<WordStarts, kPhases> AloneWordsByPhase(std::index_sequence<kPhase...>) {
+  return {AloneWordsOfPhase(kPhase)...};
+}
+static_assert(std::is_trivially_destructible_v<WordStarts>);  // nothing to undo at exit
 
 // What the game alone reads at one offset: the word that holds it, if any.
 struct Probe {
@@ -273,29 +300,19 @@ class ScriptAnalysis {
     if (land_resources_at_ != kNotFound) AskWordAt(land_resources_at_);
   }
 
-  // The live words ReadAlone looks at, by how they begin; it only counts the
-  // others.
-  WordStarts AloneWords(bool after_nul, bool player_setup_seen) const {
-    if (first_content_.size() < 4 || (after_nul && after_nul_.size() < 4)) {
-      return WordStarts::Every();
-    }
-    // Gathered first: a WordStarts costs a little to make, each time it changes.
-    std::array<std::string_view, 10> prefixes;
-    size_t count = 0;
-    const auto add = [&](std::initializer_list<std::string_view> more) {
-      for (std::string_view prefix : more) prefixes[count++] = prefix;
-    };
-    add({"<"});  // section tags
-    if (!after_nul) add({"if", "el", "en", "st", "#i"});
-    if (!player_setup_seen) add({"#i", "ra", "54"});  // the definitions
-    if (first_pack_word_ == kNotFound) add({"ZO"});   // a pack's own defines
-    return WordStarts(std::span(prefixes).first(count));
-  }
-
   // What AloneWords depends on.
   int Phase(bool after_nul, bool player_setup_seen) const {
     return (first_content_.size() < 4) | (after_nul_.size() < 4) << 1 | after_nul << 2 |
            player_setup_seen << 3 | (first_pack_word_ == kNotFound) << 4;
+  }
+
+  // The live words ReadAlone looks at in a phase, by how they begin; it only
+  // counts the others. Made once for every phase: a WordStarts costs a little
+  // to make, and a pool of small scripts would make several for each.
+  static const WordStarts& AloneWords(int phase) {
+    static const std::array<WordStarts, kPhases> kByPhase =
+        AloneWordsByPhase(std::make_index_sequence<kPhases>());
+    return kByPhase[size_t(phase)];
   }
 
   void ReadAlone() {
@@ -345,12 +362,12 @@ class ScriptAnalysis {
     std::pmr::vector<std::pair<size_t, bool>> randoms(&memory_);
 
     WordReader reader(full_, 0);
-    WordStarts wanted = AloneWords(after_nul, player_setup_seen);
     int wanted_phase = Phase(after_nul, player_setup_seen);
+    const WordStarts* wanted = &AloneWords(wanted_phase);
     size_t stop = next_stop();
     ScriptWord word;
     for (;;) {
-      const WordReader::Step step = reader.NextWanted(wanted, stop, &word);
+      const WordReader::Step step = reader.NextWanted(*wanted, stop, &word);
       if (step != WordReader::Step::kWord) {
         if (stop == SIZE_MAX) break;
         const uint64_t live = reader.live_words();
@@ -370,8 +387,8 @@ class ScriptAnalysis {
         if (at_nul) {
           after_nul = true;
           content_before_nul = live - tags;
-          wanted = AloneWords(after_nul, player_setup_seen);
           wanted_phase = Phase(after_nul, player_setup_seen);
+          wanted = &AloneWords(wanted_phase);
         }
         continue;
       }
@@ -412,8 +429,8 @@ class ScriptAnalysis {
       }
       // What it looks at narrows as the first words are found.
       if (const int phase = Phase(after_nul, player_setup_seen); phase != wanted_phase) {
-        wanted = AloneWords(after_nul, player_setup_seen);
         wanted_phase = phase;
+        wanted = &AloneWords(wanted_phase);
       }
     }
     const uint64_t content = reader.live_words() - tags;
