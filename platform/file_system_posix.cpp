@@ -8,13 +8,15 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "base/code_page.h"
@@ -112,14 +114,93 @@ std::string ResolveParts(std::string resolved, const std::vector<std::string_vie
   return resolved;
 }
 
+// A folder's names as listed once, found whatever their letter case. Open
+// addressing over a power-of-two table of slots, with the names in one block:
+// a lookup among thousands of names costs a cache miss or two, where a
+// node-based map costs several and a division per node.
+class FolderNames {
+ public:
+  void Add(std::string_view name) {
+    const uint32_t index = uint32_t(entries_.size());
+    entries_.push_back({uint32_t(text_.size()), uint32_t(name.size()), kNone});
+    text_ += name;
+    if (2 * entries_.size() > slots_.size()) Grow();
+    Place(index);
+  }
+
+  // `name` itself when it is listed so; else the listed name equal to it
+  // ignoring case (the smallest when several are); else empty.
+  std::string_view Match(std::string_view name) const {
+    if (slots_.empty()) return {};
+    const uint64_t hash = Hash(name);
+    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+      const Slot& slot = slots_[i];
+      if (slot.first == kNone) return {};
+      if (slot.hash != hash || !EqualIgnoringCase(Name(slot.first), name)) continue;
+      for (uint32_t e = slot.first; e != kNone; e = entries_[e].next) {
+        if (Name(e) == name) return name;
+      }
+      return Name(slot.chosen);
+    }
+  }
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  struct Entry {
+    uint32_t at, size;
+    uint32_t next;  // the next name equal to this one ignoring case
+  };
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t first = kNone;   // the names of one lower-cased form, chained
+    uint32_t chosen = kNone;  // the smallest of them
+  };
+
+  // FNV-1a over the lower-cased bytes.
+  static uint64_t Hash(std::string_view name) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : name) hash = (hash ^ uint8_t(AsciiLower(c))) * 1099511628211ull;
+    return hash;
+  }
+  size_t Mask() const { return slots_.size() - 1; }
+  std::string_view Name(uint32_t e) const {
+    return {text_.data() + entries_[e].at, entries_[e].size};
+  }
+
+  void Place(uint32_t index) {
+    const std::string_view name = Name(index);
+    const uint64_t hash = Hash(name);
+    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+      Slot& slot = slots_[i];
+      if (slot.first == kNone) {
+        slot = {hash, index, index};
+        return;
+      }
+      if (slot.hash != hash || !EqualIgnoringCase(Name(slot.first), name)) continue;
+      entries_[index].next = slot.first;
+      slot.first = index;
+      if (name < Name(slot.chosen)) slot.chosen = index;
+      return;
+    }
+  }
+
+  void Grow() {
+    slots_.assign(std::max<size_t>(64, slots_.size() * 2), Slot{});
+    for (uint32_t e = 0; e + 1 < entries_.size(); ++e) entries_[e].next = kNone;
+    for (uint32_t e = 0; e + 1 < entries_.size(); ++e) Place(e);
+  }
+
+  std::string text_;
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;
+};
+
 // A folder as a held job knows it: where it resolved to, and its names as
-// listed once (each exact name, and for each lower-cased name the entry
-// MatchInFolder would choose).
+// listed once.
 struct KnownFolder {
   std::string native;
   bool listed = false;
-  std::unordered_set<std::string> exact;
-  std::unordered_map<std::string, std::string> by_lower;
+  FolderNames names;
 };
 
 // What a held job has learnt: the folders by their resolved spelling, and by
@@ -127,6 +208,9 @@ struct KnownFolder {
 struct ListingCache {
   std::unordered_map<std::string, KnownFolder> folders;
   std::unordered_map<std::string, const KnownFolder*> by_text;
+  // The folder text met last, since a job names its scripts one folder at a time.
+  std::string last_text;
+  const KnownFolder* last = nullptr;
 };
 
 KnownFolder& KnowFolder(ListingCache& cache, const std::string& as_spelt,
@@ -137,26 +221,18 @@ KnownFolder& KnowFolder(ListingCache& cache, const std::string& as_spelt,
   folder.native = parts.empty() || Exists(as_spelt) ? as_spelt : ResolveParts(resolved, parts);
   if (DIR* dir = opendir(folder.native.empty() ? "." : folder.native.c_str())) {
     folder.listed = true;
-    while (const dirent* entry = readdir(dir)) {
-      folder.exact.insert(entry->d_name);
-      std::string& chosen = folder.by_lower[AsciiLowered(entry->d_name)];
-      if (chosen.empty() || chosen > entry->d_name) chosen = entry->d_name;
-    }
+    while (const dirent* entry = readdir(dir)) folder.names.Add(entry->d_name);
     closedir(dir);
   }
   return cache.folders.emplace(as_spelt, std::move(folder)).first->second;
 }
 
-// `name` in `folder`, as the folder's listing knows it.
-std::string NativeName(const KnownFolder& folder, const std::string& name) {
+// `name` in `folder`, as the folder's listing knows it: as spelt when it is
+// listed so or not at all (perhaps made since), else as listed.
+std::string NativeName(const KnownFolder& folder, std::string_view name) {
   std::string native = folder.native;
-  if (!folder.listed || folder.exact.contains(name)) {
-    AppendPart(&native, name);
-  } else {
-    // Not in the listing under any case: as spelt, perhaps made since.
-    const auto match = folder.by_lower.find(AsciiLowered(name));
-    AppendPart(&native, match == folder.by_lower.end() ? name : match->second);
-  }
+  const std::string_view match = folder.listed ? folder.names.Match(name) : std::string_view();
+  AppendPart(&native, match.empty() ? name : match);
   return native;
 }
 
@@ -170,8 +246,16 @@ std::string ResolveNative(const std::string& path, ListingCache* cache) {
                     path.compare(cut + 1, std::string::npos, ".") != 0 &&
                     path.compare(cut + 1, std::string::npos, "..") != 0;
   if (held) {
-    const auto known = cache->by_text.find(path.substr(0, cut));
-    if (known != cache->by_text.end()) return NativeName(*known->second, path.substr(cut + 1));
+    const std::string_view text = std::string_view(path).substr(0, cut);
+    if (cache->last && text == cache->last_text) {
+      return NativeName(*cache->last, std::string_view(path).substr(cut + 1));
+    }
+    const auto known = cache->by_text.find(std::string(text));
+    if (known != cache->by_text.end()) {
+      cache->last_text = text;
+      cache->last = known->second;
+      return NativeName(*known->second, std::string_view(path).substr(cut + 1));
+    }
   }
 
   std::string rest = path;

@@ -41,11 +41,18 @@ TEST(PosixFileSystem, AHeldJobMatchesLetterCaseAsAnUnheldOneDoes) {
                            "Random/EXACT.rms", "Random/sub/Deep.rms", "random/other.rms"}) {
     game.Write(name, name);
   }
+  // Enough names that the listing's table grows while it is filled.
+  for (int i = 0; i < 90; ++i) {
+    game.Write("Random/Many" + std::to_string(i) + ".rms", "m");
+    if (i % 3 == 0) game.Write("Random/MANY" + std::to_string(i) + ".rms", "M");
+  }
   FileSystem& fs = SystemFileSystem();
   const std::vector<std::string> names = {
-      "random\\b.rms",     "random\\b.RMS",     "RANDOM\\mixed.rms",
-      "random\\exact.rms", "random\\Exact.rms", "random\\SUB\\deep.RMS",
-      "random\\other.rms", "random\\nope.rms",  "random\\..\\Random\\B.rms"};
+      "random\\b.rms",      "random\\b.RMS",     "RANDOM\\mixed.rms",
+      "random\\exact.rms",  "random\\Exact.rms", "random\\SUB\\deep.RMS",
+      "random\\other.rms",  "random\\nope.rms",  "random\\..\\Random\\B.rms",
+      "random\\many0.rms",  "random\\MANY3.rms", "random\\many4.RMS",
+      "random\\Many89.rms", "random\\many90.rms"};
   std::vector<std::string> unheld;
   for (const std::string& name : names)
     unheld.push_back(fs.DisplayPath(JoinPath(game.path(), name)));
