@@ -64,7 +64,10 @@ void WriteSectionBlocks(ByteSink& out, const std::vector<MapSections>& maps,
     }
     for (size_t n = 0; n < maps.size(); ++n) {
       const std::optional<std::string_view>& section = maps[n].Section(kind);
-      const std::string_view body = section ? SectionBody(*section) : std::string_view();
+      // A cut section begins with its whole tag, so the body needs no search
+      // (which would touch bytes long gone from the cache).
+      const std::string_view body =
+          section ? section->substr(SectionTag(kind).size()) : std::string_view();
       // The include was found in the whole section, tag and all; it can only
       // stand in the body, since the tag holds no '#'.
       int64_t blank_at = -1;
