@@ -1,8 +1,11 @@
 #include "gamedata/drs_archive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -100,6 +103,17 @@ class IdScan {
     Match(bytes, base, blocks * kBlock, words);
   }
 
+  // Ids this scan has not met take what a scan of later bytes for the same
+  // ids met: the earlier bytes hold no word equal to them.
+  void Adopt(const IdScan& later) {
+    for (size_t i = 0; i < met_.size(); ++i) {
+      if (met_[i].result == DrsLookup::kFound || later.met_[i].result != DrsLookup::kFound)
+        continue;
+      met_[i] = later.met_[i];
+      --unmet_;
+    }
+  }
+
   // The scan could not read on: every id not met yet is lost to it.
   void Fail() {
     for (DrsScan& scan : met_) {
@@ -169,6 +183,43 @@ class IdScan {
   uint32_t low_ = 0;
   uint32_t span_ = 0;
 };
+
+// The whole words of `bytes` from `from` to `to` (both multiples of 4), a
+// step at a time, until every id is met or `stop` is set.
+void ScanRange(IdScan& scan, std::string_view bytes, size_t from, size_t to,
+               const std::atomic<bool>* stop = nullptr) {
+  constexpr size_t kStep = 1 << 20;  // so that the scan stops soon after the last id
+  for (size_t start = from; start < to && !scan.done(); start += kStep) {
+    if (stop && stop->load(std::memory_order_relaxed)) return;
+    scan.Scan(bytes.data() + start, std::min(kStep, to - start), start);
+  }
+}
+
+// Scans mapped bytes for the ids. An archive's records usually stand at its
+// start, so its first megabyte is scanned alone; when ids are left unmet in
+// a large archive, its second half is scanned on a thread of its own beside
+// the first half, and meets count only for the ids the first half lacks.
+void ScanMapped(std::string_view bytes, const std::vector<ResourceId>& ids, IdScan& scan) {
+  constexpr size_t kAlone = 1 << 20;
+  constexpr size_t kSplitFrom = 16 << 20;
+  const size_t first = std::min(kAlone, bytes.size());
+  ScanRange(scan, bytes, 0, first);
+  if (scan.done() || bytes.size() < kSplitFrom) return ScanRange(scan, bytes, first, bytes.size());
+  const size_t middle = (first + (bytes.size() - first) / 2) & ~size_t{3};
+  IdScan later(ids);
+  std::atomic<bool> stop{false};
+  std::thread helper;
+  try {
+    helper = std::thread([&] { ScanRange(later, bytes, middle, bytes.size(), &stop); });
+  } catch (const std::system_error&) {
+    return ScanRange(scan, bytes, first, bytes.size());
+  }
+  ScanRange(scan, bytes, first, middle);
+  // All met in the first half: nothing later can change a result.
+  if (scan.done()) stop.store(true, std::memory_order_relaxed);
+  helper.join();
+  scan.Adopt(later);
+}
 
 // Mapped bytes seen as a file, for the few words read around a descriptor.
 class MappedView : public ReadableFile {
@@ -245,11 +296,7 @@ Status DrsArchive::Open(FileSystem& fs, std::string_view game_folder,
   if (mapped_) {
     file_ = std::make_unique<MappedView>(mapped_->bytes());
     IdScan scan(ids);
-    const std::string_view bytes = mapped_->bytes();
-    constexpr size_t kStep = 1 << 20;  // so that the scan stops soon after the last id
-    for (size_t start = 0; start < bytes.size() && !scan.done(); start += kStep) {
-      scan.Scan(bytes.data() + start, std::min(kStep, bytes.size() - start), start);
-    }
+    ScanMapped(mapped_->bytes(), ids, scan);
     // Shrunk under the scan: what it did not meet may stand in the lost part.
     if (!mapped_->Intact()) scan.Fail();
     scans_ = scan.Results(ids);

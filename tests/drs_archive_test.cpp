@@ -169,6 +169,39 @@ TEST(ScanDrsArchive, OneScanForManyIdsFindsWhatOneScanPerIdFinds) {
   }
 }
 
+TEST(DrsArchive, ALargeArchiveScannedInHalvesStillTakesTheFirstWord) {
+  // 20 MB of words outside the ids' range: the ids stand before, after and
+  // at the seam between the two halves, some in both, each followed by a
+  // record that names one of two entries.
+  std::string archive(20 << 20, '\0');
+  archive.replace(64, 8, "firstsec");
+  const auto put = [&](size_t at, ResourceId id, bool first) {
+    archive.replace(at, 12, Word(id) + Word(first ? 64 : 68) + Word(4));
+  };
+  const size_t middle = ((1 << 20) + (archive.size() - (1 << 20)) / 2) & ~size_t{3};
+  put(512 << 10, 54001, true);  // in the first megabyte
+  put(3 << 20, 54002, true);
+  put(15 << 20, 54002, false);
+  put(18 << 20, 54003, true);  // only in the second half
+  put(middle - 16, 54004, true);
+  put(middle + 64, 54004, false);
+  put(middle, 54005, true);
+  put(19 << 20, 54005, false);
+  const TempFolder game;
+  game.Write("data/gamedata_x1.drs", archive);
+  const std::vector<ResourceId> ids = {54002, 54003, 54004, 54005, 54006};
+  DrsArchive mapped;
+  ASSERT_TRUE(mapped.Open(SystemFileSystem(), game.path(), ids).ok());
+  for (const ResourceId id : {54002, 54003, 54004, 54005}) {
+    std::string_view read;
+    ASSERT_TRUE(mapped.Read(id, &read).ok()) << id;
+    EXPECT_EQ(read, "firs") << id;
+  }
+  std::string_view read;
+  EXPECT_FALSE(mapped.Read(54006, &read).ok());
+  EXPECT_TRUE(mapped.Intact());
+}
+
 TEST(LookupDrsResource, ReportsEachFailureWithItsMessage) {
   TempFolder game;
   FileSystem& fs = SystemFileSystem();
