@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ThreadSanitizer stage of the test command: the job runner's tests (a job on
 # its own thread, its outcome announced, cancels at every step), the dialog
-# logic and the builder's tests (the look at the maps beside the job) built
+# logic, the builder's tests (the look at the maps beside the job) and the
+# archive's (a large archive scanned in two halves at once) built
 # with -fsanitize=thread (build-tsan), each run several times; any report
 # fails the stage.
 set -euo pipefail
@@ -13,5 +14,5 @@ cmake --build build-tsan -j"$(nproc)" --target tolvenek_job_runner_tests tolvene
   tolvenek_tests
 build-tsan/tests/dialog/tolvenek_dialog_tests --gtest_brief=1
 build-tsan/tests/dialog/tolvenek_job_runner_tests --gtest_repeat=20 --gtest_brief=1
-build-tsan/tests/tolvenek_tests --gtest_filter='BuildPackTest.*' --gtest_repeat=10 --gtest_brief=1
+build-tsan/tests/tolvenek_tests --gtest_filter='BuildPackTest.*:DrsArchive.*' --gtest_repeat=10 --gtest_brief=1
 echo "test-tsan: no data race found"
