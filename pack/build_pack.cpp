@@ -25,8 +25,17 @@ namespace {
 std::optional<std::string> WindowsNameProblem(std::string_view part) {
   for (const char c : part) {
     if (static_cast<unsigned char>(c) < 32) return "it holds a control character";
-    if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
-      return std::string("it holds the character '") + c + "'";
+    switch (c) {
+      case '<':
+      case '>':
+      case ':':
+      case '"':
+      case '|':
+      case '?':
+      case '*':
+        return std::string("it holds the character '") + c + "'";
+      default:
+        break;
     }
   }
   if (!part.empty() && (part.back() == '.' || part.back() == ' ')) {
@@ -34,11 +43,11 @@ std::optional<std::string> WindowsNameProblem(std::string_view part) {
   }
   std::string_view base = part.substr(0, part.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  const std::string lower = AsciiLowered(base);
-  const bool numbered = lower.size() == 4 &&
-                        (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
-                        lower[3] <= '9';
-  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul" || numbered) {
+  // Every device name has three letters, or four with a digit.
+  const auto is = [&](std::string_view name) { return EqualIgnoringCase(base.substr(0, 3), name); };
+  const bool numbered =
+      base.size() == 4 && (is("com") || is("lpt")) && base[3] >= '1' && base[3] <= '9';
+  if ((base.size() == 3 && (is("con") || is("prn") || is("aux") || is("nul"))) || numbered) {
     return std::string(base) + " is a device name";
   }
   // ZOQ_TM~1.TMP and the like: a short name that may be our own files'.
@@ -55,7 +64,6 @@ bool IsOwnFileName(std::string_view name) {
 // Reads a custom script whole into `*text`.
 Status ReadCustomScript(FileSystem& fs, const PackPaths& paths, const std::string& name,
                         std::unique_ptr<HeldBytes>* text) {
-  const std::string shown = ShownInRandom(name);
   const std::string path = paths.Script(name);
   const auto fail = [&](std::string message, std::string_view why) {
     return Failed(StatusKind::kFileFailed, std::move(message), fs.DisplayPath(path),
@@ -65,19 +73,19 @@ Status ReadCustomScript(FileSystem& fs, const PackPaths& paths, const std::strin
   std::unique_ptr<ReadableFile> file = fs.OpenForReading(path, &error);
   // A FIFO or a device is worth naming in the dialog's box too.
   if (!file && error == FsError::kNotRegular) {
-    return fail("Cannot open " + shown + ": " + std::string(DescribeFsError(error)),
+    return fail("Cannot open " + ShownInRandom(name) + ": " + std::string(DescribeFsError(error)),
                 DescribeFsError(error));
   }
-  if (!file) return fail("Cannot open " + shown, DescribeFsError(error));
+  if (!file) return fail("Cannot open " + ShownInRandom(name), DescribeFsError(error));
   const uint64_t size = file->Size();
   if (size > kMaxScriptSize) {
-    return fail("Cannot open " + shown + ": larger than " +
+    return fail("Cannot open " + ShownInRandom(name) + ": larger than " +
                     std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB",
                 "");
   }
   *text = HoldWhole(*file, &error);  // std::bad_alloc ends the build
   if (!*text) {
-    return fail("Cannot read " + shown + " whole",
+    return fail("Cannot read " + ShownInRandom(name) + " whole",
                 error != FsError::kOk ? DescribeFsError(error) : "the file shrank");
   }
   return {};
@@ -345,20 +353,21 @@ Status CheckOutputName(std::string_view name) {
 }
 
 Status CheckCustomName(std::string_view name) {
-  const std::string shown = ShownInRandom(name);
-  const Status cannot_open = Failed(StatusKind::kRefused, "Cannot open " + shown);
+  const auto cannot_open = [&] {
+    return Failed(StatusKind::kRefused, "Cannot open " + ShownInRandom(name));
+  };
   // Only scripts inside the random folder belong in a pack; nor the pack
   // being written, which would end up inside itself.
-  if (!StaysInsideFolder(name)) return cannot_open;
+  if (!StaysInsideFolder(name)) return cannot_open();
   size_t start = 0;
   while (start <= name.size()) {
-    size_t end = name.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = name.size();
+    size_t end = start;
+    while (end < name.size() && name[end] != '\\' && name[end] != '/') ++end;
     const std::string_view part = name.substr(start, end - start);
-    if (IsOwnFileName(part)) return cannot_open;
+    if (IsOwnFileName(part)) return cannot_open();
     if (std::optional<std::string> problem = WindowsNameProblem(part)) {
-      return Failed(StatusKind::kRefused,
-                    "Script name " + shown + " cannot be used on Windows: " + *problem);
+      return Failed(StatusKind::kRefused, "Script name " + ShownInRandom(name) +
+                                              " cannot be used on Windows: " + *problem);
     }
     start = end + 1;
   }

@@ -55,8 +55,8 @@ std::vector<std::string_view> PathParts(std::string_view path) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   while (start <= path.size()) {
-    size_t end = path.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = path.size();
+    size_t end = start;
+    while (end < path.size() && path[end] != '\\' && path[end] != '/') ++end;
     if (end > start) parts.push_back(path.substr(start, end - start));
     start = end + 1;
   }

@@ -241,7 +241,9 @@ std::string NativeName(const KnownFolder& folder, std::string_view name) {
 std::string ResolveNative(const std::string& path, ListingCache* cache) {
   // A held job names many files in few folders: once a folder's text is
   // known, a name in it costs two lookups.
-  const size_t cut = path.find_last_of("\\/");
+  size_t cut = path.size();
+  while (cut > 0 && path[cut - 1] != '\\' && path[cut - 1] != '/') --cut;
+  cut = cut == 0 ? std::string::npos : cut - 1;  // where the last separator stands
   const bool held = cache != nullptr && cut != std::string::npos && cut + 1 < path.size() &&
                     path.compare(cut + 1, std::string::npos, ".") != 0 &&
                     path.compare(cut + 1, std::string::npos, "..") != 0;
