@@ -1,6 +1,8 @@
 #include "app/cli_diagnostics.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "base/status.h"
 #include "gamedata/drs_archive.h"
@@ -27,7 +29,12 @@ Status ReadWholeFile(FileSystem& fs, const std::string& path, const std::string&
   if (!file) return fail(std::string(DescribeFsError(error)));
   const uint64_t size = file->Size();
   if (size > kMaxScriptSize) {
-    return fail("larger than " + std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB");
+    // Appended piece by piece: one expression of "+"s sets off a false
+    // warning about overlapping copies in the 32-bit cross build.
+    std::string why = "larger than ";
+    why += std::to_string(kMaxScriptSize / (1024 * 1024));
+    why += " MB";
+    return fail(std::move(why));
   }
   text->assign(static_cast<size_t>(size), '\0');
   size_t got = 0;
