@@ -96,8 +96,11 @@ class IdScan {
     // Most words lie outside the ids' range and are passed over in blocks.
     const size_t words = count / 4;
     const size_t blocks = words / kBlock;
-    for (size_t block = NextNearBlock(bytes, 0, blocks); block < blocks && unmet_ > 0;
-         block = NextNearBlock(bytes, block + 1, blocks)) {
+    // Asked before each search for the next block, which would otherwise run
+    // on through the rest of the bytes once the last id is met.
+    for (size_t block = 0; unmet_ > 0; ++block) {
+      block = NextNearBlock(bytes, block, blocks);
+      if (block >= blocks) break;
       Match(bytes, base, block * kBlock, (block + 1) * kBlock);
     }
     Match(bytes, base, blocks * kBlock, words);
