@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace tolvenek {
@@ -105,10 +106,88 @@ GuardedRange* TakeRange() {
   return nullptr;
 }
 
+// Files below a megabyte are mapped side by side into stretches of reserved
+// address space, and a stretch is given back in one call once the last of
+// its mappings is let go: one call per file, each flushing the processor's
+// address cache, cost a job of a thousand scripts more than their mapping.
+constexpr size_t kStretchSize = 64 << 20;
+constexpr uint64_t kOwnMappingFrom = 1 << 20;
+
+struct Stretch {
+  char* at;
+  size_t used = 0;    // bytes handed out, in whole pages
+  size_t live = 0;    // mappings in it not yet let go
+  bool whole = true;  // false once a hole might have opened in it
+};
+
+std::mutex g_stretch_mutex;    // guards the stretches and g_stretch
+Stretch* g_stretch = nullptr;  // where the next small mapping goes
+
+size_t WholePages(uint64_t size) {
+  return size_t((size + uint64_t(g_page_size) - 1) & ~uint64_t(g_page_size - 1));
+}
+
+// Called with the lock held: one mapping in `stretch` is let go, and with
+// the last of them the stretch goes.
+void LetGo(Stretch* stretch) {
+  if (--stretch->live > 0) return;
+  if (stretch == g_stretch) g_stretch = nullptr;
+  // A stretch with a hole is never given back whole: the hole might hold
+  // another mapping by now.
+  if (stretch->whole) munmap(stretch->at, kStretchSize);
+  delete stretch;
+}
+
+// Room for `size` bytes, in the current stretch or a fresh one; null when no
+// address space can be reserved.
+char* TakeRoom(uint64_t size, Stretch** stretch) {
+  const size_t room = WholePages(size);
+  const std::lock_guard<std::mutex> lock(g_stretch_mutex);
+  if (g_stretch == nullptr || kStretchSize - g_stretch->used < room) {
+    void* at =
+        mmap(nullptr, kStretchSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED) return nullptr;
+    auto* fresh = new (std::nothrow) Stretch{static_cast<char*>(at)};
+    if (fresh == nullptr) {
+      munmap(at, kStretchSize);
+      return nullptr;
+    }
+    // A full stretch stays until its last mapping is let go.
+    if (g_stretch != nullptr && g_stretch->live == 0) {
+      ++g_stretch->live;
+      LetGo(g_stretch);
+    }
+    g_stretch = fresh;
+  }
+  char* at = g_stretch->at + g_stretch->used;
+  g_stretch->used += room;
+  ++g_stretch->live;
+  *stretch = g_stretch;
+  return at;
+}
+
+// Maps `size` bytes of `fd` at `at` in `stretch`; on failure the room is
+// reserved again (or the stretch marked as holed) and let go.
+bool MapIntoRoom(char* at, uint64_t size, int fd, int populate, Stretch* stretch) {
+  if (mmap(at, size_t(size), PROT_READ, MAP_PRIVATE | MAP_FIXED | populate, fd, 0) != MAP_FAILED) {
+    return true;
+  }
+  // A failed fixed mapping may have taken the reservation with it.
+  const bool reserved =
+      mmap(at, WholePages(size), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED,
+           -1, 0) != MAP_FAILED;
+  const std::lock_guard<std::mutex> lock(g_stretch_mutex);
+  if (!reserved) stretch->whole = false;
+  LetGo(stretch);
+  return false;
+}
+
 class MappedBytes : public HeldBytes {
  public:
-  MappedBytes(void* at, size_t size, std::shared_ptr<FileHandle> file, GuardedRange* range)
-      : at_(at), size_(size), file_(std::move(file)), range_(range) {}
+  // `stretch` is where the mapping lies, or null for a mapping of its own.
+  MappedBytes(void* at, size_t size, std::shared_ptr<FileHandle> file, GuardedRange* range,
+              Stretch* stretch)
+      : at_(at), size_(size), file_(std::move(file)), range_(range), stretch_(stretch) {}
   ~MappedBytes() override {
     g_kept_files.fetch_sub(1);
     // Out of the table before the pages go, so the handler never mends
@@ -116,7 +195,12 @@ class MappedBytes : public HeldBytes {
     range_->end.store(0, std::memory_order_release);
     range_->begin.store(0, std::memory_order_release);
     range_->taken.store(false, std::memory_order_release);
-    munmap(at_, size_);
+    if (stretch_ == nullptr) {
+      munmap(at_, size_);
+      return;
+    }
+    const std::lock_guard<std::mutex> lock(g_stretch_mutex);
+    LetGo(stretch_);
   }
   std::string_view bytes() const override { return {static_cast<const char*>(at_), size_}; }
   // The pages of a shrunk file that were never touched read as zeros without
@@ -133,6 +217,7 @@ class MappedBytes : public HeldBytes {
   size_t size_;
   std::shared_ptr<FileHandle> file_;  // kept open to ask its size
   GuardedRange* range_;
+  Stretch* stretch_;
 };
 
 }  // namespace
@@ -171,7 +256,20 @@ std::unique_ptr<HeldBytes> MapFileBytes(const std::shared_ptr<FileHandle>& file,
 #else
   const int populate = 0;
 #endif
-  void* at = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | populate, file->fd, 0);
+  Stretch* stretch = nullptr;
+  void* at = MAP_FAILED;
+  if (touch_all && size < kOwnMappingFrom) {
+    if (char* room = TakeRoom(size, &stretch)) {
+      if (MapIntoRoom(room, size, file->fd, populate, stretch)) {
+        at = room;
+      } else {
+        stretch = nullptr;
+      }
+    }
+  }
+  if (at == MAP_FAILED) {
+    at = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | populate, file->fd, 0);
+  }
   if (at == MAP_FAILED) {
     g_kept_files.fetch_sub(1);
     range->taken.store(false, std::memory_order_release);
@@ -179,7 +277,7 @@ std::unique_ptr<HeldBytes> MapFileBytes(const std::shared_ptr<FileHandle>& file,
   }
   range->begin.store(reinterpret_cast<uintptr_t>(at), std::memory_order_release);
   range->end.store(reinterpret_cast<uintptr_t>(at) + size_t(size), std::memory_order_release);
-  return std::make_unique<MappedBytes>(at, size_t(size), file, range);
+  return std::make_unique<MappedBytes>(at, size_t(size), file, range, stretch);
 }
 
 }  // namespace tolvenek

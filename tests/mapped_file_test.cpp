@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "tests/support/temp_folder.h"
@@ -39,6 +40,23 @@ TEST(MappedFile, AFileThatShrinksReadsAsZerosAndIsNoLongerIntact) {
 
   EXPECT_EQ(stays->bytes(), bytes);
   EXPECT_TRUE(stays->Intact());
+}
+
+TEST(MappedFile, SmallMappingsLetGoInAnyOrderLeaveTheOthersWhole) {
+  // Mapped side by side, over several stretches of address space.
+  const TempFolder folder;
+  std::string bytes(999'999, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char('a' + i % 23);
+  folder.Write("script.rms", bytes);
+  std::vector<std::unique_ptr<HeldBytes>> held;
+  for (int i = 0; i < 150; ++i) held.push_back(Map(folder / "script.rms"));
+  for (size_t i = 1; i < held.size(); i += 2) held[i].reset();
+  for (int i = 0; i < 20; ++i) held.push_back(Map(folder / "script.rms"));
+  for (const std::unique_ptr<HeldBytes>& mapped : held) {
+    if (!mapped) continue;
+    EXPECT_EQ(mapped->bytes(), bytes);
+    EXPECT_TRUE(mapped->Intact());
+  }
 }
 
 TEST(MappedFile, AnEmptyFileIsReadNotMapped) {
