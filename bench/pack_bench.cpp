@@ -412,6 +412,8 @@ bool RunRow(const Row& row, const fs::path& game, int pairs, Result* result) {
                  game.c_str());
     return false;
   }
+  // The inputs just written go to the disk now, not beside the timed runs.
+  sync();
   const std::vector<std::string> pack = PackCommand(game, setup.pack_args);
   const std::vector<std::string> twin = PackCommand(game, setup.twin_args);
   const fs::path copy_out = game / "copy.out";
