@@ -152,11 +152,8 @@ char* TakeRoom(uint64_t size, Stretch** stretch) {
       munmap(at, kStretchSize);
       return nullptr;
     }
-    // A full stretch stays until its last mapping is let go.
-    if (g_stretch != nullptr && g_stretch->live == 0) {
-      ++g_stretch->live;
-      LetGo(g_stretch);
-    }
+    // A full stretch holds live mappings (one without any has gone
+    // already): it stays until the last of them is let go.
     g_stretch = fresh;
   }
   char* at = g_stretch->at + g_stretch->used;
