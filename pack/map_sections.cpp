@@ -10,15 +10,6 @@
 
 namespace tolvenek {
 
-std::string_view SectionTag(SectionKind kind) {
-  static constexpr std::array<std::string_view, kSectionCount> kTags = {
-      "<PLAYER_SETUP>",          "<LAND_GENERATION>",      "<TERRAIN_GENERATION>",
-      "<OBJECTS_GENERATION>",    "<ELEVATION_GENERATION>", "<CLIFF_GENERATION>",
-      "<CONNECTION_GENERATION>",
-  };
-  return kTags[int(kind)];
-}
-
 int32_t FindTextPosition(std::string_view pattern, std::string_view text, int64_t count) {
   if (pattern.empty() || count <= 0 || pattern.size() > text.size()) return -1;
   // Starts past the last one at which the whole pattern fits can never match.

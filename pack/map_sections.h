@@ -30,8 +30,14 @@ inline constexpr std::string_view kLandResourcesInclude =
     "#include_drs GBG_land_resources.inc 54103";
 inline constexpr std::string_view kMapDefinitionsInclude = "#include_drs random_map.def 54000";
 
-// "<PLAYER_SETUP>" and so on, matched byte for byte.
-std::string_view SectionTag(SectionKind kind);
+// "<PLAYER_SETUP>" and so on, matched byte for byte. Inline: the reading
+// behind the warnings asks for them at every word it looks at.
+inline constexpr std::array<std::string_view, kSectionCount> kSectionTags = {
+    "<PLAYER_SETUP>",          "<LAND_GENERATION>",      "<TERRAIN_GENERATION>",
+    "<OBJECTS_GENERATION>",    "<ELEVATION_GENERATION>", "<CLIFF_GENERATION>",
+    "<CONNECTION_GENERATION>",
+};
+constexpr std::string_view SectionTag(SectionKind kind) { return kSectionTags[int(kind)]; }
 
 // One map's pieces, as views into its script's bytes: nothing is copied, and
 // the writers blank include lines by writing spaces in their place rather

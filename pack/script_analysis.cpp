@@ -33,15 +33,9 @@ std::string Bytes(size_t count) {
 }
 
 int TagIndex(std::string_view word) {
-  // Asked of every word the reading looks at: told apart by length first.
-  static const std::array<std::string_view, kSectionCount> kTags = [] {
-    std::array<std::string_view, kSectionCount> tags;
-    for (int s = 0; s < kSectionCount; ++s) tags[size_t(s)] = SectionTag(SectionKind(s));
-    return tags;
-  }();
-  if (word.size() < 2 || word[0] != '<') return -1;
+  if (word.empty() || word[0] != '<') return -1;
   for (int s = 0; s < kSectionCount; ++s) {
-    if (word.size() == kTags[size_t(s)].size() && word == kTags[size_t(s)]) return s;
+    if (word == SectionTag(SectionKind(s))) return s;
   }
   return -1;
 }
