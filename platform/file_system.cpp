@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -76,16 +77,25 @@ bool StaysInsideFolder(std::string_view path) {
 
 namespace {
 
-class ReadBytes : public HeldBytes {
+class HeapRoom : public HeldRoom {
  public:
-  explicit ReadBytes(ByteBuffer buffer) : buffer_(std::move(buffer)) {}
+  explicit HeapRoom(ByteBuffer buffer) : buffer_(std::move(buffer)) {}
   std::string_view bytes() const override { return buffer_.view(); }
+  char* data() override { return buffer_.data.get(); }
 
  private:
   ByteBuffer buffer_;
 };
 
 }  // namespace
+
+std::unique_ptr<HeldRoom> TakeHeapRoom(size_t size) {
+  ByteBuffer buffer;
+  if (!AllocateBuffer(size, &buffer)) return nullptr;
+  return std::make_unique<HeapRoom>(std::move(buffer));
+}
+
+std::unique_ptr<HeldRoom> ReadableFile::TakeRoom(size_t size) { return TakeHeapRoom(size); }
 
 std::unique_ptr<HeldBytes> HoldWhole(ReadableFile& file, FsError* error) {
   const uint64_t size = file.Size();
@@ -100,15 +110,15 @@ std::unique_ptr<HeldBytes> HoldWhole(ReadableFile& file, FsError* error) {
     return nullptr;
   }
   *error = FsError::kOk;
-  ByteBuffer buffer;
-  if (!AllocateBuffer(static_cast<size_t>(size), &buffer)) throw std::bad_alloc();
+  std::unique_ptr<HeldRoom> room = file.TakeRoom(static_cast<size_t>(size));
+  if (!room) throw std::bad_alloc();
   size_t got = 0;
   if (size > 0) {
-    *error = file.ReadAt(0, buffer.size, buffer.data.get(), &got);
+    *error = file.ReadAt(0, static_cast<size_t>(size), room->data(), &got);
     if (*error != FsError::kOk) return nullptr;
     if (got != size) return nullptr;
   }
-  return std::make_unique<ReadBytes>(std::move(buffer));
+  return room;
 }
 
 }  // namespace tolvenek

@@ -64,6 +64,13 @@ class HeldBytes {
   virtual bool Intact() const { return true; }
 };
 
+// Memory that the caller fills with the bytes of a small file, then holds:
+// bytes() is the whole room.
+class HeldRoom : public HeldBytes {
+ public:
+  virtual char* data() = 0;
+};
+
 class ReadableFile {
  public:
   virtual ~ReadableFile() = default;
@@ -76,6 +83,9 @@ class ReadableFile {
   // the program); null otherwise, and the caller reads instead. `touch_all`
   // asks for every page at once, for bytes that will all be used.
   virtual std::unique_ptr<HeldBytes> MapWhole(bool /*touch_all*/) { return nullptr; }
+  // Memory to read `size` bytes of this file into, or null when memory runs
+  // out. On the heap unless the system keeps a better place.
+  virtual std::unique_ptr<HeldRoom> TakeRoom(size_t size);
 };
 
 class WritableFile {
@@ -193,6 +203,9 @@ class FileSystem {
 };
 
 inline constexpr std::string_view kFolderLockName = "ZOQ_TMP_LOCK.tmp";
+
+// Room for `size` bytes on the heap, or null when memory runs out.
+std::unique_ptr<HeldRoom> TakeHeapRoom(size_t size);
 
 // All of `file`'s bytes: mapped where it can be, else read into memory. Null
 // when they cannot be read whole: `*error` says why, or is kOk when the file

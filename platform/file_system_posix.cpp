@@ -22,6 +22,7 @@
 #include "base/code_page.h"
 #include "base/letter_case.h"
 #include "platform/file_system.h"
+#include "platform/held_room_posix.h"
 #include "platform/mapped_file_posix.h"
 #include "platform/wine_prefix.h"
 
@@ -312,6 +313,7 @@ class PosixReadableFile : public ReadableFile {
   std::unique_ptr<HeldBytes> MapWhole(bool touch_all) override {
     return MapFileBytes(file_, size_, touch_all);
   }
+  std::unique_ptr<HeldRoom> TakeRoom(size_t size) override { return TakeBlockRoom(size); }
 
  private:
   std::shared_ptr<FileHandle> file_;  // shared with mappings of it

@@ -59,6 +59,32 @@ TEST(MappedFile, SmallMappingsLetGoInAnyOrderLeaveTheOthersWhole) {
   }
 }
 
+TEST(MappedFile, SmallFilesReadSideBySideLetGoInAnyOrderLeaveTheOthersWhole) {
+  // Read, not mapped, into blocks shared by many files: enough of them for
+  // several blocks, of the largest size too.
+  const TempFolder folder;
+  std::vector<std::string> contents = {std::string(8191, '\0'), "abc", ""};
+  for (size_t i = 0; i < contents[0].size(); ++i) contents[0][i] = char('a' + i % 23);
+  for (size_t n = 0; n < contents.size(); ++n) folder.Write(std::to_string(n) + ".rms", contents[n]);
+  std::vector<std::pair<size_t, std::unique_ptr<HeldBytes>>> held;
+  const auto hold = [&](size_t n) {
+    FsError error = FsError::kOk;
+    std::unique_ptr<ReadableFile> file =
+        SystemFileSystem().OpenForReading(folder / (std::to_string(n) + ".rms"), &error);
+    ASSERT_TRUE(file);
+    held.push_back({n, HoldWhole(*file, &error)});
+    ASSERT_TRUE(held.back().second) << DescribeFsError(error);
+  };
+  for (size_t i = 0; i < 3000; ++i) hold(i % 7 == 0 ? 1 + i % 2 : 0);
+  for (size_t i = 1; i < held.size(); i += 2) held[i].second.reset();
+  for (size_t i = 0; i < 300; ++i) hold(i % 3);
+  for (const auto& [n, bytes] : held) {
+    if (bytes) {
+      EXPECT_EQ(bytes->bytes(), contents[n]);
+    }
+  }
+}
+
 TEST(MappedFile, AnEmptyFileIsReadNotMapped) {
   const TempFolder folder;
   folder.Write("empty.rms", "");

@@ -1,0 +1,16 @@
+// Memory for the bytes of small files read whole, kept side by side.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/file_system.h"
+
+namespace tolvenek {
+
+// Room for `size` bytes: small rooms share blocks that come in huge pages
+// where the system gives them, larger ones are taken from the heap. Null
+// when memory runs out.
+std::unique_ptr<HeldRoom> TakeBlockRoom(size_t size);
+
+}  // namespace tolvenek
