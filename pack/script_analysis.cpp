@@ -57,6 +57,7 @@ template <typename T>
 class AtOffsets {
  public:
   explicit AtOffsets(std::pmr::memory_resource* memory) : entries_(memory) {}
+  void Reserve(size_t count) { entries_.reserve(count); }
   void Ask(size_t offset) { entries_.push_back({offset, T{}}); }
   // Once every offset is asked for, before the first Find or At.
   void Seal() {
@@ -278,6 +279,10 @@ class ScriptAnalysis {
   void AskCountAt(size_t offset) { counts_.Ask(offset); }
 
   void AskBeforeReading() {
+    // Room for every offset at once: grown a few at a time, the vectors
+    // cost more than the asking.
+    probes_.Reserve(kSectionCount + lost_.size() + 2 * pieces_.size() + 1);
+    counts_.Reserve(2 * kSectionCount + (2 + kSectionCount) * lost_.size());
     for (int s = 0; s < kSectionCount; ++s) {
       if (first_[s] == kNotFound) continue;
       AskWordAt(first_[s]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
@@ -282,6 +283,10 @@ bool UseWideBlocks(bool wanted) {
 }
 }  // namespace words_internal
 
+namespace {
+std::atomic<uint64_t> g_next_starts_id{1};
+}  // namespace
+
 WordStarts::WordStarts(std::span<const std::string_view> prefixes) {
   for (std::string_view prefix : prefixes) AddPrefix(prefix);
   table_['/'] |= kSlash;
@@ -309,10 +314,12 @@ WordStarts WordStarts::Every() {
   WordStarts every({});
   for (uint8_t& entry : every.table_) entry |= kAnySecond;
   every.pair_tables_.fill(1);  // one group: every first byte, every second
+  every.id_ = g_next_starts_id.fetch_add(1, std::memory_order_relaxed);
   return every;
 }
 
 void WordStarts::BuildPairTables() {
+  id_ = g_next_starts_id.fetch_add(1, std::memory_order_relaxed);
   constexpr size_t kBits = 8;
   // One group for each first byte that wants given second bytes, and one
   // for all that want any; past the last place, the rest share it.
@@ -530,17 +537,25 @@ size_t WordReader::NextMark() {
   return mark_at_;
 }
 
-uint64_t WordReader::Candidates(const WordStarts& wanted) const {
+uint64_t WordReader::Candidates(const WordStarts& wanted) {
   if (starts_ == 0) return 0;
   const char* const p = text_.data() + block_;
 #if defined(TOLVENEK_WIDE_WORDS)
   if (wide_blocks) {
-    const size_t left = text_.size() - block_;
-    if (left > kBlock) return starts_ & PairBitsWide(p, wanted.pair_tables_.data());
-    char tail[kBlock + 1];
-    std::memset(tail, ' ', sizeof tail);
-    std::memcpy(tail, p, left);
-    return starts_ & PairBitsWide(tail, wanted.pair_tables_.data());
+    if (pairs_block_ != block_ || pairs_for_ != wanted.id_) {
+      const size_t left = text_.size() - block_;
+      if (left > kBlock) {
+        pairs_ = PairBitsWide(p, wanted.pair_tables_.data());
+      } else {
+        char tail[kBlock + 1];
+        std::memset(tail, ' ', sizeof tail);
+        std::memcpy(tail, p, left);
+        pairs_ = PairBitsWide(tail, wanted.pair_tables_.data());
+      }
+      pairs_block_ = block_;
+      pairs_for_ = wanted.id_;
+    }
+    return starts_ & pairs_;
   }
 #endif
   return TableCandidates(p, starts_, wanted.table_.data());
@@ -663,15 +678,18 @@ bool WordReader::WordAt(size_t offset, ScriptWord* word) const {
   if (offset < base_) return false;
   const size_t at = offset - base_;
   if (BlankAt(at)) return false;
-  size_t block = at & ~(kBlock - 1);
-  uint64_t before = BlankBits(block) & LowBits(at - block);
+  const size_t at_block = at & ~(kBlock - 1);
+  // Most words lie within the block the reader stopped in.
+  const uint64_t at_bits = synced_ && block_ == at_block ? blanks_ : BlankBits(at_block);
+  size_t block = at_block;
+  uint64_t before = at_bits & LowBits(at - block);
   while (before == 0 && block > 0) {
     block -= kBlock;
     before = BlankBits(block);
   }
   const size_t begin = before == 0 ? 0 : block + kBlock - size_t(std::countl_zero(before));
-  block = at & ~(kBlock - 1);
-  uint64_t after = BlankBits(block) & ~LowBits(at - block);
+  block = at_block;
+  uint64_t after = at_bits & ~LowBits(at - block);
   while (after == 0 && block + kBlock < text_.size()) {
     block += kBlock;
     after = BlankBits(block);

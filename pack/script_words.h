@@ -54,6 +54,9 @@ class WordStarts {
   // some pairs through that are not wanted, never the reverse, so a word it
   // lets through is still looked at in full.
   std::array<uint8_t, 64> pair_tables_{};
+  // Set anew by every constructor and Add, and never the same for two sets
+  // of prefixes: a reader keeps what it worked out for one set by it.
+  uint64_t id_ = 0;
 };
 
 // The words of a text one at a time, from outside any comment, holding
@@ -112,7 +115,7 @@ class WordReader {
   size_t NextMark();
   // The starts of the current block that `wanted` may want: a superset of
   // those NextWanted must look at, the others it only counts.
-  uint64_t Candidates(const WordStarts& wanted) const;
+  uint64_t Candidates(const WordStarts& wanted);
   // Moves to the block after the current one, counting on the way the live
   // words of whole blocks before `limit` that hold no candidate. False at the
   // end of the text.
@@ -134,6 +137,12 @@ class WordReader {
   size_t mark_from_ = SIZE_MAX;
   size_t mark_at_ = SIZE_MAX;
   size_t last_mark_ = SIZE_MAX;  // where the last mark that opened or closed a comment began
+  // The bytes of the block at pairs_block_ that may begin a word of the
+  // prefixes pairs_for_ names (WordStarts::id_): a reader that stops often,
+  // as the analysis makes it, comes back to one block many times.
+  size_t pairs_block_ = SIZE_MAX;
+  uint64_t pairs_for_ = 0;
+  uint64_t pairs_ = 0;
   int depth_ = 0;
   size_t outermost_open_ = 0;
   uint64_t live_ = 0;
