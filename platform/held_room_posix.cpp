@@ -41,8 +41,8 @@ struct RoomBlock {
   size_t live = 0;  // rooms in it not yet let go
 };
 
-std::mutex g_block_mutex;       // guards the blocks and the two below
-RoomBlock* g_block = nullptr;   // where the next room goes
+std::mutex g_block_mutex;      // guards the blocks and the two below
+RoomBlock* g_block = nullptr;  // where the next room goes
 size_t g_next_block_size = kFirstBlock;
 
 // Called with the lock held: one room in `block` is let go, and with the
@@ -64,8 +64,8 @@ RoomBlock* MakeBlock(size_t size) {
   char* at = static_cast<char*>(mapped);
   if (huge) {
     // Only an aligned stretch can be made of huge pages: the rest goes back.
-    char* const aligned =
-        reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(at) + kHugePage - 1) & ~(kHugePage - 1));
+    char* const aligned = reinterpret_cast<char*>(
+        (reinterpret_cast<uintptr_t>(at) + kHugePage - 1) & ~(kHugePage - 1));
     if (aligned > at) munmap(at, size_t(aligned - at));
     const size_t tail = size_t(at + asked - (aligned + size));
     if (tail > 0) munmap(aligned + size, tail);

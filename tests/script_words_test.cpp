@@ -226,6 +226,36 @@ TEST(WordReader, GivesWantedWordsAcrossRunsOfBlocks) {
   words_internal::UseWideBlocks(true);
 }
 
+// The analysis narrows what it wants as it reads, within one block: each
+// stretch between stops gives the words wanted there, not the last set's.
+TEST(WordReader, FollowsTheWantedWordsOfEachStretch) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += i % 7 ? "if el <A st x " : "#i en\n";
+  const std::vector<ScriptWord> expected = ReadByBytes(text, 0, 0);
+  const std::vector<std::string_view> sets[] = {{"<"}, {"if", "el"}, {"st", "#i", "<"}};
+  const WordStarts starts[] = {WordStarts(sets[0]), WordStarts(sets[1]), WordStarts(sets[2])};
+  WordReader reader(text, 0);
+  size_t next = 0;
+  for (size_t stop = 5, turn = 0; stop < text.size() + 5; stop += 5, ++turn) {
+    const size_t k = turn % std::size(sets);
+    std::vector<size_t> given, wanted;
+    ScriptWord word;
+    while (reader.NextWanted(starts[k], stop, &word) == WordReader::Step::kWord) {
+      given.push_back(word.begin);
+    }
+    for (; next < expected.size() && expected[next].begin < stop; ++next) {
+      const std::string_view is(text.data() + expected[next].begin,
+                                expected[next].end - expected[next].begin);
+      if (expected[next].live &&
+          std::any_of(sets[k].begin(), sets[k].end(),
+                      [&](std::string_view p) { return is.starts_with(p); })) {
+        wanted.push_back(expected[next].begin);
+      }
+    }
+    ASSERT_EQ(given, wanted) << "set " << k << ", stop " << stop;
+  }
+}
+
 TEST(ScriptLines, CountsLineEndsAcrossBlocks) {
   // CR LF and lone CRs on both sides of the 64-byte boundaries.
   std::string text;
