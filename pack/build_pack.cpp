@@ -286,6 +286,7 @@ Status WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArch
     inspection.Cut(cut++);
   }
   inspection.AllCut();
+  fs.DoneReading();
   WriteRandomBlock(out, chances, maps);
   WriteSectionBlocks(out, maps, loaded.land_resources);
   // The last pieces go out before the scripts they point into are let go.

@@ -144,6 +144,9 @@ class FileSystem {
   // other thread of the process (POSIX), room for them is made now, while
   // that costs nothing.
   virtual void ExpectOpenFiles(size_t /*count*/) {}
+  // The calling job has read every file it holds: memory kept ready for
+  // more of them may go back to the system.
+  virtual void DoneReading() {}
 
   // Opens a regular file only, and never waits doing so: anything else (a
   // FIFO, a device) gives kNotRegular, a folder kIsFolder. Null and `*error`

@@ -614,6 +614,7 @@ class PosixFileSystem : public FileSystem {
   }
   std::unique_ptr<FolderListingHold> HoldFolderListings() override;
   void ExpectOpenFiles(size_t count) override { MakeRoomForOpenFiles(count); }
+  void DoneReading() override { GiveBackSpareRoom(); }
 
   std::string CurrentFolder() override {
     std::vector<char> buffer(4096);

@@ -1,10 +1,10 @@
 // Rooms for the bytes of small files, side by side in blocks of memory.
 //
 // A pool of thousands of small scripts read each into memory of its own paid
-// a page fault for every page and the heap's bookkeeping for every file. The
-// blocks are asked for whole instead: in huge pages where the system gives
-// them, and with every page made at once. A block goes back to the system
-// when the last room in it is let go.
+// a page fault for every page and the heap's bookkeeping for every file.
+// Blocks of two megabytes are asked for in huge pages instead, where the
+// system gives them: one fault for hundreds of scripts. A block goes back to
+// the system when the last room in it is let go.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -23,13 +23,9 @@ namespace tolvenek {
 
 namespace {
 
-#if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
-#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it, and pages come on touch
-#endif
-
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kFirstBlock = size_t(256) << 10;
-constexpr size_t kLargestBlock = size_t(4) << 20;
+constexpr size_t kLargestBlock = size_t(2) << 20;
 // Rooms from this size on get memory of their own: a block would waste too
 // much of itself on them.
 constexpr size_t kOwnRoomFrom = size_t(64) << 10;
@@ -74,9 +70,6 @@ RoomBlock* MakeBlock(size_t size) {
     madvise(at, size, MADV_HUGEPAGE);
 #endif
   }
-#if defined(MADV_POPULATE_WRITE)
-  madvise(at, size, MADV_POPULATE_WRITE);
-#endif
   auto* block = new (std::nothrow) RoomBlock{at, size};
   if (block == nullptr) munmap(at, size);
   return block;
@@ -123,6 +116,16 @@ std::unique_ptr<HeldRoom> TakeBlockRoom(size_t size) {
     ++block->live;
   }
   return std::make_unique<BlockRoom>(at, size, block);
+}
+
+void GiveBackSpareRoom() {
+  const std::lock_guard<std::mutex> lock(g_block_mutex);
+  if (g_block == nullptr) return;
+  // A huge page is whole or nothing: the spare part of the last one read
+  // into is as large as all the rest of a pool's slack.
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t from = (g_block->used + page - 1) & ~(page - 1);
+  if (from < g_block->size) madvise(g_block->at + from, g_block->size - from, MADV_DONTNEED);
 }
 
 }  // namespace tolvenek

@@ -13,4 +13,8 @@ namespace tolvenek {
 // when memory runs out.
 std::unique_ptr<HeldRoom> TakeBlockRoom(size_t size);
 
+// Gives the pages of the current block that no room uses yet back to the
+// system; they come back, empty, when a room is taken there later.
+void GiveBackSpareRoom();
+
 }  // namespace tolvenek

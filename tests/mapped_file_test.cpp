@@ -77,6 +77,8 @@ TEST(MappedFile, SmallFilesReadSideBySideLetGoInAnyOrderLeaveTheOthersWhole) {
   };
   for (size_t i = 0; i < 3000; ++i) hold(i % 7 == 0 ? 1 + i % 2 : 0);
   for (size_t i = 1; i < held.size(); i += 2) held[i].second.reset();
+  // The spare memory goes back; rooms taken after it still hold their bytes.
+  SystemFileSystem().DoneReading();
   for (size_t i = 0; i < 300; ++i) hold(i % 3);
   for (const auto& [n, bytes] : held) {
     if (bytes) {
