@@ -32,15 +32,6 @@ std::vector<PoolScript> PoolPlaces(FileSystem& fs, const std::string& folder,
 // Fills in what a pack would make of the map cut as `map`.
 void AnalysePoolScript(const MapSections& map, PoolScript* script);
 
-// The maps of the pool in pool order (the selected built-in maps, then
-// `custom_names`), each with where it comes from; nothing is read yet.
-std::vector<PoolScript> PoolPlaces(FileSystem& fs, const std::string& folder,
-                                   const SelectionFlags& selection,
-                                   const std::vector<std::string>& custom_names);
-
-// Fills in what a pack would make of the map cut as `map`.
-void AnalysePoolScript(const MapSections& map, PoolScript* script);
-
 // Reads and analyses the scripts of the pool in pool order, one at a time
 // (no script is kept): the selected built-in maps from the archive, then
 // `custom_names` from the random folder. A failure is told in the words the
