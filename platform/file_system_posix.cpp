@@ -613,7 +613,10 @@ class PosixFileSystem : public FileSystem {
     return Cp1252FromUtf8(name);
   }
   std::unique_ptr<FolderListingHold> HoldFolderListings() override;
-  void ExpectOpenFiles(size_t count) override { MakeRoomForOpenFiles(count); }
+  void ExpectOpenFiles(size_t count) override {
+    MakeRoomForOpenFiles(count);
+    ExpectRooms(count);
+  }
   void DoneReading() override { GiveBackSpareRoom(); }
 
   std::string CurrentFolder() override {

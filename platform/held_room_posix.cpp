@@ -37,9 +37,30 @@ struct RoomBlock {
   size_t live = 0;  // rooms in it not yet let go
 };
 
-std::mutex g_block_mutex;      // guards the blocks and the two below
+std::mutex g_block_mutex;      // guards the blocks and the values below
 RoomBlock* g_block = nullptr;  // where the next room goes
 size_t g_next_block_size = kFirstBlock;
+// What the job said it will read (0 when it said nothing), and what its
+// rooms took so far: a huge page is made whole on its first touch, so the
+// last block is sized to what is likely still to come.
+size_t g_rooms_expected = 0;
+size_t g_rooms_taken = 0;
+size_t g_bytes_taken = 0;
+
+// The size of the next block, with the lock held.
+size_t NextBlockSize(size_t room) {
+  size_t size = g_next_block_size;
+  if (size >= kHugePage && g_rooms_expected > g_rooms_taken && g_rooms_taken > 0) {
+    const size_t left = g_rooms_expected - g_rooms_taken;
+    const size_t mean = g_bytes_taken / g_rooms_taken + 1;
+    const size_t likely = left < kHugePage / mean ? left * mean + left * mean / 4 : kHugePage;
+    if (likely < kHugePage) {
+      const size_t page = size_t(sysconf(_SC_PAGESIZE));
+      size = (std::max(likely, room) + page - 1) & ~(page - 1);
+    }
+  }
+  return size;
+}
 
 // Called with the lock held: one room in `block` is let go, and with the
 // last of them the block goes.
@@ -104,7 +125,7 @@ std::unique_ptr<HeldRoom> TakeBlockRoom(size_t size) {
     if (g_block == nullptr || g_block->size - g_block->used < room) {
       // Each block twice the last, up to the largest: a job of one script
       // makes no more memory than it needs, one of thousands few blocks.
-      RoomBlock* fresh = MakeBlock(g_next_block_size);
+      RoomBlock* fresh = MakeBlock(NextBlockSize(room));
       if (fresh == nullptr) return TakeHeapRoom(size);
       g_next_block_size = std::min(g_next_block_size * 2, kLargestBlock);
       // A full block holds live rooms: it stays until the last of them goes.
@@ -114,12 +135,22 @@ std::unique_ptr<HeldRoom> TakeBlockRoom(size_t size) {
     at = block->at + block->used;
     block->used += room;
     ++block->live;
+    ++g_rooms_taken;
+    g_bytes_taken += room;
   }
   return std::make_unique<BlockRoom>(at, size, block);
 }
 
+void ExpectRooms(size_t count) {
+  const std::lock_guard<std::mutex> lock(g_block_mutex);
+  g_rooms_expected = count;
+  g_rooms_taken = 0;
+  g_bytes_taken = 0;
+}
+
 void GiveBackSpareRoom() {
   const std::lock_guard<std::mutex> lock(g_block_mutex);
+  g_rooms_expected = 0;
   if (g_block == nullptr) return;
   // A huge page is whole or nothing: the spare part of the last one read
   // into is as large as all the rest of a pool's slack.

@@ -75,6 +75,9 @@ TEST(MappedFile, SmallFilesReadSideBySideLetGoInAnyOrderLeaveTheOthersWhole) {
     held.push_back({n, HoldWhole(*file, &error)});
     ASSERT_TRUE(held.back().second) << DescribeFsError(error);
   };
+  // Told of fewer files than it reads: the last blocks are sized to the few
+  // it expects, and then the rest still find room.
+  SystemFileSystem().ExpectOpenFiles(2600);
   for (size_t i = 0; i < 3000; ++i) hold(i % 7 == 0 ? 1 + i % 2 : 0);
   for (size_t i = 1; i < held.size(); i += 2) held[i].second.reset();
   // The spare memory goes back; rooms taken after it still hold their bytes.
