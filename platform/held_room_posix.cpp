@@ -138,7 +138,12 @@ std::unique_ptr<HeldRoom> TakeBlockRoom(size_t size) {
     ++g_rooms_taken;
     g_bytes_taken += room;
   }
-  return std::make_unique<BlockRoom>(at, size, block);
+  auto* held = new (std::nothrow) BlockRoom(at, size, block);
+  if (held == nullptr) {
+    const std::lock_guard<std::mutex> lock(g_block_mutex);
+    LetGo(block);
+  }
+  return std::unique_ptr<HeldRoom>(held);
 }
 
 void ExpectRooms(size_t count) {
