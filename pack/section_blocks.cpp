@@ -36,6 +36,18 @@ void WriteConditionalBlock(ByteSink& out, size_t map_number, std::string_view co
   out.Put("\r\nendif\r\n");
 }
 
+// The pieces of one section lie one in each script, far apart, and their
+// bytes have long left the cache: each copy would wait for memory. The
+// first bytes of the piece a few maps on are asked for ahead.
+constexpr size_t kAhead = 8;
+inline void AskAhead(std::string_view piece) {
+#if defined(__GNUC__)
+  for (size_t at = 0; at < piece.size() && at < 256; at += 64) __builtin_prefetch(piece.data() + at);
+#else
+  (void)piece;
+#endif
+}
+
 }  // namespace
 
 void BlankText(std::string& buffer, size_t index, size_t length) {
@@ -48,6 +60,7 @@ void WriteSectionBlocks(ByteSink& out, const std::vector<MapSections>& maps,
                         std::string_view land_resources) {
   for (size_t n = 0; n < maps.size(); ++n) {
     const MapSections& map = maps[n];
+    if (n + kAhead < maps.size()) AskAhead(maps[n + kAhead].preamble);
     WriteConditionalBlock(out, n, map.preamble, map.definitions_include - 1,
                           kMapDefinitionsInclude.size());
   }
@@ -63,6 +76,9 @@ void WriteSectionBlocks(ByteSink& out, const std::vector<MapSections>& maps,
       out.PutLine("endif");
     }
     for (size_t n = 0; n < maps.size(); ++n) {
+      if (n + kAhead < maps.size()) {
+        if (const auto& ahead = maps[n + kAhead].Section(kind)) AskAhead(*ahead);
+      }
       const std::optional<std::string_view>& section = maps[n].Section(kind);
       // A cut section begins with its whole tag, so the body needs no search
       // (which would touch bytes long gone from the cache).
