@@ -28,14 +28,7 @@ Status ReadWholeFile(FileSystem& fs, const std::string& path, const std::string&
   std::unique_ptr<ReadableFile> file = fs.OpenForReading(path, &error);
   if (!file) return fail(std::string(DescribeFsError(error)));
   const uint64_t size = file->Size();
-  if (size > kMaxScriptSize) {
-    // Appended piece by piece: one expression of "+"s sets off a false
-    // warning about overlapping copies in the 32-bit cross build.
-    std::string why = "larger than ";
-    why += std::to_string(kMaxScriptSize / (1024 * 1024));
-    why += " MB";
-    return fail(std::move(why));
-  }
+  if (size > kMaxScriptSize) return fail(TooLargeText());
   text->assign(static_cast<size_t>(size), '\0');
   size_t got = 0;
   if (size > 0 &&

@@ -13,6 +13,15 @@
 
 namespace tolvenek {
 
+std::string TooLargeText() {
+  // Appended piece by piece: one expression of "+"s sets off a false
+  // warning about overlapping copies in the 32-bit cross build.
+  std::string text = "larger than ";
+  text += std::to_string(kMaxScriptSize / (1024 * 1024));
+  text += " MB";
+  return text;
+}
+
 namespace {
 
 uint32_t LoadLittleEndian32(const char* bytes) {
@@ -62,8 +71,7 @@ std::string Describe(DrsLookup result, ResourceId id) {
     case DrsLookup::kReadFailed:
       return "Cannot read " + name + " from gamedata_x1.drs";
     case DrsLookup::kTooLarge:
-      return "gamedata_x1.drs is damaged: " + name + " is larger than " +
-             std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB";
+      return "gamedata_x1.drs is damaged: " + name + " is " + TooLargeText();
     case DrsLookup::kOutOfMemory:
       return std::string(kNotEnoughMemory);
   }

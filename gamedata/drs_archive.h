@@ -23,6 +23,9 @@ inline constexpr std::string_view kCannotOpenArchive =
 // read: no real one comes near it, and the shipped program is 32-bit.
 constexpr uint64_t kMaxScriptSize = 128ull * 1024 * 1024;
 
+// "larger than 128 MB", for the messages that refuse such a script.
+std::string TooLargeText();
+
 enum class DrsLookup {
   kFound,
   kMissing,     // no 4-aligned word equals the id

@@ -79,9 +79,7 @@ Status ReadCustomScript(FileSystem& fs, const PackPaths& paths, const std::strin
   if (!file) return fail("Cannot open " + ShownInRandom(name), DescribeFsError(error));
   const uint64_t size = file->Size();
   if (size > kMaxScriptSize) {
-    return fail("Cannot open " + ShownInRandom(name) + ": larger than " +
-                    std::to_string(kMaxScriptSize / (1024 * 1024)) + " MB",
-                "");
+    return fail("Cannot open " + ShownInRandom(name) + ": " + TooLargeText(), "");
   }
   *text = HoldWhole(*file, &error);  // std::bad_alloc ends the build
   if (!*text) {
