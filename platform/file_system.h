@@ -142,7 +142,8 @@ class FileSystem {
   // mapped file stays open while it is held), and has no other thread yet.
   // Where the table of open files grows in steps that each wait for every
   // other thread of the process (POSIX), room for them is made now, while
-  // that costs nothing.
+  // that costs nothing; memory kept for small files read whole is sized to
+  // the count as well.
   virtual void ExpectOpenFiles(size_t /*count*/) {}
   // The calling job has read every file it holds: memory kept ready for
   // more of them may go back to the system.

@@ -140,7 +140,7 @@ void LetGo(Stretch* stretch) {
 
 // Room for `size` bytes, in the current stretch or a fresh one; null when no
 // address space can be reserved.
-char* TakeRoom(uint64_t size, Stretch** stretch) {
+char* ReserveInStretch(uint64_t size, Stretch** stretch) {
   const size_t room = WholePages(size);
   const std::lock_guard<std::mutex> lock(g_stretch_mutex);
   if (g_stretch == nullptr || kStretchSize - g_stretch->used < room) {
@@ -165,7 +165,7 @@ char* TakeRoom(uint64_t size, Stretch** stretch) {
 
 // Maps `size` bytes of `fd` at `at` in `stretch`; on failure the room is
 // reserved again (or the stretch marked as holed) and let go.
-bool MapIntoRoom(char* at, uint64_t size, int fd, int populate, Stretch* stretch) {
+bool MapIntoStretch(char* at, uint64_t size, int fd, int populate, Stretch* stretch) {
   if (mmap(at, size_t(size), PROT_READ, MAP_PRIVATE | MAP_FIXED | populate, fd, 0) != MAP_FAILED) {
     return true;
   }
@@ -256,8 +256,8 @@ std::unique_ptr<HeldBytes> MapFileBytes(const std::shared_ptr<FileHandle>& file,
   Stretch* stretch = nullptr;
   void* at = MAP_FAILED;
   if (touch_all && size < kOwnMappingFrom) {
-    if (char* room = TakeRoom(size, &stretch)) {
-      if (MapIntoRoom(room, size, file->fd, populate, stretch)) {
+    if (char* room = ReserveInStretch(size, &stretch)) {
+      if (MapIntoStretch(room, size, file->fd, populate, stretch)) {
         at = room;
       } else {
         stretch = nullptr;
