@@ -111,7 +111,7 @@ class Inspection {
     if (!thread_.joinable()) return;
     if (!all_cut_) {
       ready_.store(kAbandoned, std::memory_order_release);
-      ready_.notify_one();
+      Wake();
     }
     thread_.join();
   }
@@ -122,11 +122,11 @@ class Inspection {
     bytes_ += maps_[n].script.size();
     if (thread_.joinable()) {
       ready_.store(n + 1, std::memory_order_release);
-      // Woken a batch at a time: waking it for each small script would cost
-      // more than looking at it.
+      // Woken a batch at a time: each wake costs the system a switch on the
+      // other core, more than looking at a small script.
       if (bytes_ - woken_at_ >= kBatch) {
         woken_at_ = bytes_;
-        ready_.notify_one();
+        Wake();
       }
       return;
     }
@@ -148,12 +148,12 @@ class Inspection {
     all_cut_ = true;
     if (!thread_.joinable()) return Guarded([&] { Decide(); });
     ready_.store(kAllCut, std::memory_order_release);
-    ready_.notify_one();
+    Wake();
   }
 
  private:
   static constexpr size_t kBesideFrom = 256 * 1024;  // bytes of script
-  static constexpr size_t kBatch = 256 * 1024;
+  static constexpr size_t kBatch = 1024 * 1024;
   static constexpr size_t kAllCut = SIZE_MAX - 1;
   static constexpr size_t kAbandoned = SIZE_MAX;
 
@@ -183,16 +183,24 @@ class Inspection {
     }
     return true;
   }
+  void Wake() {
+    wakes_.fetch_add(1, std::memory_order_release);
+    wakes_.notify_one();
+  }
+  // Sleeps from one batch to the next. It waits on the count of wakes, not on
+  // the count of maps cut: that one moves with every map, so a wait on it
+  // returned at once and kept this thread spinning beside the reading.
   void Run() {
     size_t next = looked_;
     for (;;) {
+      const unsigned wakes = wakes_.load(std::memory_order_acquire);
       size_t ready = ready_.load(std::memory_order_acquire);
       if (ready == kAbandoned) return;
       const bool all_cut = ready == kAllCut;
       if (all_cut) ready = maps_.size();
       for (; next < ready; ++next) Look(next);
       if (all_cut) return Decide();
-      ready_.wait(ready, std::memory_order_acquire);
+      wakes_.wait(wakes, std::memory_order_acquire);
     }
   }
 
@@ -200,6 +208,7 @@ class Inspection {
   const std::vector<MapSections>& maps_;
   std::thread thread_;
   std::atomic<size_t> ready_{0};  // maps cut, or kAllCut, or kAbandoned
+  std::atomic<unsigned> wakes_{0};  // moves only when the thread is to look
   size_t looked_ = 0;             // on the job's thread, before the thread starts
   size_t bytes_ = 0;              // of the maps cut
   size_t woken_at_ = 0;           // bytes_ when the thread was last woken
