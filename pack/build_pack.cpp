@@ -89,74 +89,91 @@ Status ReadCustomScript(FileSystem& fs, const PackPaths& paths, const std::strin
   return {};
 }
 
-// The job's look at the maps, each one as soon as it is cut. Once the pool
-// holds more than a few hundred kilobytes of script, the look goes on on a
-// thread of its own, just behind the reading (the bytes are still in the
-// cache) and beside the writing and the flush: its work then costs no time
-// beside theirs. Before that, and for small pools throughout, it runs on the
-// job's thread: there a thread would cost more than it saves. Its verdict is
-// waited for before the target is replaced, and always before the maps are
-// let go.
-class Inspection {
+// Each map is cut as soon as it is read, and looked at as soon as it is cut.
+// Once the pool holds more than a few hundred kilobytes of script, both go on
+// on a thread of its own, just behind the reading: the job's thread then only
+// opens and reads, and the bytes the cutting touches first are still in that
+// thread's cache for the look. Before that, and for small pools throughout,
+// both run on the job's thread: there a thread would cost more than it saves.
+// The writing waits for the last cut; the look's verdict is waited for before
+// the target is replaced, and always before the maps are let go.
+class CutAndLook {
  public:
   // `maps` holds a place for every map of the job and is not resized while
-  // the look runs.
-  Inspection(const InspectMaps& inspect, const std::vector<MapSections>& maps)
+  // the maps are cut.
+  CutAndLook(const InspectMaps& inspect, std::vector<MapSections>& maps)
       : inspect_(inspect), maps_(maps) {}
-  Inspection(const Inspection&) = delete;
-  Inspection& operator=(const Inspection&) = delete;
-  // A job that fails before every map is cut leaves the look unfinished; one
-  // that fails later still hears its verdict.
-  ~Inspection() {
+  CutAndLook(const CutAndLook&) = delete;
+  CutAndLook& operator=(const CutAndLook&) = delete;
+  // A job that fails before every map is read leaves the thread's work
+  // unfinished; one that fails later still hears its verdict.
+  ~CutAndLook() {
     if (!thread_.joinable()) return;
-    if (!all_cut_) {
+    if (!all_read_) {
       ready_.store(kAbandoned, std::memory_order_release);
       Wake();
     }
     thread_.join();
   }
 
-  // Map `n`, the next in order, is cut.
-  void Cut(size_t n) {
-    if (!inspect_) return;
+  // Map `n`, the next in order, is read: maps[n] holds its script (and the
+  // bytes, when it owns them) and nothing else yet.
+  void Read(size_t n) {
     bytes_ += maps_[n].script.size();
     if (thread_.joinable()) {
       ready_.store(n + 1, std::memory_order_release);
       // Woken a batch at a time: each wake costs the system a switch on the
-      // other core, more than looking at a small script.
+      // other core, more than cutting and looking at a small script.
       if (bytes_ - woken_at_ >= kBatch) {
         woken_at_ = bytes_;
         Wake();
       }
       return;
     }
-    if (bytes_ >= kBesideFrom && StartThread(n + 1)) return;
+    if (inspect_ && bytes_ >= kBesideFrom && StartThread(n)) return;
+    Cut(n);
     Guarded([&] { Look(n); });
-    looked_ = n + 1;
+    done_ = n + 1;
   }
 
-  // Ok to go on, else what the build fails with. Called once every map is cut.
+  // Every map is read. Returns once every map is cut; the verdict may still
+  // be reached beside the writing.
+  void AllRead() {
+    if (all_read_) return;
+    all_read_ = true;
+    if (!thread_.joinable()) {
+      if (inspect_) Guarded([&] { Decide(); });
+      return;
+    }
+    ready_.store(kAllRead, std::memory_order_release);
+    Wake();
+    for (size_t cut = cut_.load(std::memory_order_acquire); cut < maps_.size();
+         cut = cut_.load(std::memory_order_acquire)) {
+      cut_.wait(cut, std::memory_order_acquire);
+    }
+  }
+
+  // Ok to go on, else what the build fails with. Called once every map is read.
   const Status& Verdict() {
-    AllCut();
+    AllRead();
     if (thread_.joinable()) thread_.join();
     return verdict_;
-  }
-
-  // Every map is cut: the verdict may be reached beside the writing.
-  void AllCut() {
-    if (!inspect_ || all_cut_) return;
-    all_cut_ = true;
-    if (!thread_.joinable()) return Guarded([&] { Decide(); });
-    ready_.store(kAllCut, std::memory_order_release);
-    Wake();
   }
 
  private:
   static constexpr size_t kBesideFrom = 256 * 1024;  // bytes of script
   static constexpr size_t kBatch = 1024 * 1024;
-  static constexpr size_t kAllCut = SIZE_MAX - 1;
+  static constexpr size_t kAllRead = SIZE_MAX - 1;
   static constexpr size_t kAbandoned = SIZE_MAX;
 
+  // Cuts in place: the views point into the script's bytes, which a move of
+  // the bytes' owner keeps where they are.
+  void Cut(size_t n) {
+    MapSections& map = maps_[n];
+    std::unique_ptr<HeldBytes> owned = std::move(map.owned_text);
+    map = SplitMapScript(map.script);
+    map.owned_text = std::move(owned);
+  }
   void Look(size_t n) {
     if (inspect_.map && verdict_.ok()) inspect_.map(n, maps_[n]);
   }
@@ -172,14 +189,15 @@ class Inspection {
       verdict_ = Failed(StatusKind::kOutOfMemory, std::string(kNotEnoughMemory));
     }
   }
-  // Maps [0, cut) are cut, [0, looked_) looked at already.
-  bool StartThread(size_t cut) {
-    ready_.store(cut, std::memory_order_relaxed);
+  // Map `n` is read, and the maps before it cut and looked at.
+  bool StartThread(size_t n) {
+    ready_.store(n + 1, std::memory_order_relaxed);
+    cut_.store(done_, std::memory_order_relaxed);
     woken_at_ = bytes_;
     try {
-      thread_ = std::thread([this] { Guarded([&] { Run(); }); });
+      thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-      return false;  // no thread to be had: the look stays on the job's thread
+      return false;  // no thread to be had: both stay on the job's thread
     }
     return true;
   }
@@ -188,31 +206,45 @@ class Inspection {
     wakes_.notify_one();
   }
   // Sleeps from one batch to the next. It waits on the count of wakes, not on
-  // the count of maps cut: that one moves with every map, so a wait on it
-  // returned at once and kept this thread spinning beside the reading.
+  // the count of maps read: that one moves with every map, so a wait on it
+  // would return at once and keep this thread spinning beside the reading.
   void Run() {
-    size_t next = looked_;
+    size_t next = done_;
     for (;;) {
       const unsigned wakes = wakes_.load(std::memory_order_acquire);
-      size_t ready = ready_.load(std::memory_order_acquire);
+      const size_t ready = ready_.load(std::memory_order_acquire);
       if (ready == kAbandoned) return;
-      const bool all_cut = ready == kAllCut;
-      if (all_cut) ready = maps_.size();
-      for (; next < ready; ++next) Look(next);
-      if (all_cut) return Decide();
+      if (ready == kAllRead) break;
+      // Each map looked at straight after its cut, while its bytes are hot;
+      // once every map is read, the cuts go first.
+      for (; next < ready && ready_.load(std::memory_order_relaxed) < kAllRead; ++next) {
+        Cut(next);
+        cut_.store(next + 1, std::memory_order_release);
+        Guarded([&] { Look(next); });
+      }
       wakes_.wait(wakes, std::memory_order_acquire);
     }
+    // The writing waits for the last cuts, not for the looks.
+    const size_t looked = next;
+    for (; next < maps_.size(); ++next) Cut(next);
+    cut_.store(next, std::memory_order_release);
+    cut_.notify_one();
+    Guarded([&] {
+      for (size_t n = looked; n < maps_.size(); ++n) Look(n);
+      Decide();
+    });
   }
 
   const InspectMaps& inspect_;
-  const std::vector<MapSections>& maps_;
+  std::vector<MapSections>& maps_;
   std::thread thread_;
-  std::atomic<size_t> ready_{0};  // maps cut, or kAllCut, or kAbandoned
-  std::atomic<unsigned> wakes_{0};  // moves only when the thread is to look
-  size_t looked_ = 0;             // on the job's thread, before the thread starts
-  size_t bytes_ = 0;              // of the maps cut
-  size_t woken_at_ = 0;           // bytes_ when the thread was last woken
-  bool all_cut_ = false;
+  std::atomic<size_t> ready_{0};    // maps read, or kAllRead, or kAbandoned
+  std::atomic<unsigned> wakes_{0};  // moves only when the thread is to go on
+  std::atomic<size_t> cut_{0};      // maps cut, once the thread runs
+  size_t done_ = 0;                 // on the job's thread, before the thread starts
+  size_t bytes_ = 0;                // of the maps read
+  size_t woken_at_ = 0;             // bytes_ when the thread was last woken
+  bool all_read_ = false;
   Status verdict_;
 };
 
@@ -259,8 +291,8 @@ Status WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArch
   // Each map's pieces are views into its script's bytes, which stay held
   // until the last block is written.
   std::vector<MapSections> maps(map_count);
-  Inspection inspection(job.inspect, maps);
-  size_t cut = 0;
+  CutAndLook cut_and_look(job.inspect, maps);
+  size_t next = 0;  // the next map to read
   DrsArchive own_archive;
   DrsArchive* archive = loaded.archive;
   if (!archive && !builtin_maps.empty()) {
@@ -280,8 +312,8 @@ Status WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArch
     if (stopped()) return failed(stop_status);
     std::string_view text;
     if (Status read = archive->Read(builtin.id, &text); !read.ok()) return failed(std::move(read));
-    maps[cut] = SplitMapScript(text);
-    inspection.Cut(cut++);
+    maps[next].script = text;
+    cut_and_look.Read(next++);
   }
   for (const std::string& name : job.custom_names) {
     if (stopped()) return failed(stop_status);
@@ -289,10 +321,11 @@ Status WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArch
     if (Status read = ReadCustomScript(fs, paths, name, &text); !read.ok()) {
       return failed(std::move(read));
     }
-    maps[cut] = SplitOwnedScript(std::move(text));
-    inspection.Cut(cut++);
+    maps[next].script = text->bytes();
+    maps[next].owned_text = std::move(text);
+    cut_and_look.Read(next++);
   }
-  inspection.AllCut();
+  cut_and_look.AllRead();
   fs.DoneReading();
   WriteRandomBlock(out, chances, maps);
   WriteSectionBlocks(out, maps, loaded.land_resources);
@@ -321,7 +354,7 @@ Status WritePackThroughTemp(FileSystem& fs, const PackJob& job, const LoadedArch
     return write_failed(error);
   }
   file.reset();
-  if (const Status& verdict = inspection.Verdict(); !verdict.ok()) return verdict;
+  if (const Status& verdict = cut_and_look.Verdict(); !verdict.ok()) return verdict;
   maps.clear();
   if ((error = fs.MoveFileOver(temp, paths.target)) != FsError::kOk) {
     const std::string why(DescribeFsError(error));

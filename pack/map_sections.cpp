@@ -233,12 +233,6 @@ MapSections SplitMapScript(std::string_view text) {
   return map;
 }
 
-MapSections SplitOwnedScript(std::unique_ptr<HeldBytes> text) {
-  MapSections map = SplitMapScript(text->bytes());
-  map.owned_text = std::move(text);
-  return map;
-}
-
 std::string_view SectionBody(std::string_view section) {
   const size_t close = section.find('>', 1);
   if (close == std::string_view::npos) return {};

@@ -51,7 +51,7 @@ struct MapSections {
   std::string_view preamble;
   // From the tag's '<' up to, not including, the next '<' (or the end).
   std::array<std::optional<std::string_view>, kSectionCount> sections;
-  // The script's bytes when the map owns them (SplitOwnedScript); the views
+  // The script's bytes when the map owns them (set after the cut); the views
   // point into them, and a move keeps them where they are.
   std::unique_ptr<HeldBytes> owned_text;
   // Where the first kMapDefinitionsInclude stands in the preamble, and the
@@ -81,9 +81,6 @@ std::optional<std::string_view> CutSection(std::string_view text, std::string_vi
 // `text`, which must outlive it.
 MapSections SplitMapScript(std::string_view text);
 MapSections SplitMapScript(const std::string&& text) = delete;  // the views would dangle
-
-// As SplitMapScript, with the map owning the bytes.
-MapSections SplitOwnedScript(std::unique_ptr<HeldBytes> text);
 
 // A present section's text after the '>' of its own tag.
 std::string_view SectionBody(std::string_view section);

@@ -269,7 +269,8 @@ TEST_F(BuildPackTest, TheLookSeesEveryMapOnceAndDecidesLast) {
     job.output_name = "pack.rms";
     job.inspect.map = [&](size_t n, const MapSections& map) {
       looked_after_verdict = looked_after_verdict || verdicts > 0;
-      EXPECT_FALSE(map.script.empty()) << c.what;
+      // Cut before it is looked at, on whichever thread.
+      EXPECT_TRUE(map.Section(SectionKind::kPlayerSetup).has_value()) << c.what << " map " << n;
       looked.push_back(n);
     };
     job.inspect.verdict = [&] {
@@ -291,6 +292,14 @@ TEST_F(BuildPackTest, TheLookSeesEveryMapOnceAndDecidesLast) {
     EXPECT_LT(looked.size(), c.verdicts == 1 ? maps + 1 : maps) << c.what;
     EXPECT_EQ(game_.Read("random/pack.rms") == old_pack, !c.failure.empty()) << c.what;
     EXPECT_FALSE(std::filesystem::exists(game_ / "random/ZOQ_TMP_FILE.tmp")) << c.what;
+    if (c.failure.empty()) {
+      // The maps cut beside the job make the pack they make on its thread.
+      const std::string looked_at = game_.Read("random/pack.rms");
+      job.inspect = {};
+      EXPECT_TRUE(
+          BuildPackScript(SystemFileSystem(), job, LoadedArchive{nullptr, "land"}, nullptr).ok());
+      EXPECT_EQ(game_.Read("random/pack.rms"), looked_at) << c.what;
+    }
   }
 }
 
