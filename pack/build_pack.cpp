@@ -220,6 +220,7 @@ class CutAndLook {
       for (; next < ready && ready_.load(std::memory_order_relaxed) < kAllRead; ++next) {
         Cut(next);
         cut_.store(next + 1, std::memory_order_release);
+        cut_.notify_one();  // the job may wait for it; a system call only then
         Guarded([&] { Look(next); });
       }
       wakes_.wait(wakes, std::memory_order_acquire);
