@@ -14,6 +14,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32) && \
     !defined(TOLVENEK_PLAIN_WORDS)
 #define TOLVENEK_WIDE_WORDS 1
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -141,9 +142,20 @@ BlockScan ScanPlain(const char* data, size_t block, size_t end, uint64_t blank_b
 
 #if defined(TOLVENEK_WIDE_WORDS)
 
+// Asked of the processor directly, and only what the wide way needs: the
+// compiler's own probe asks a dozen questions in every process at its start,
+// and under a virtual machine each one traps to the host.
 bool HasWideBlocks() {
-  __builtin_cpu_init();  // this may run before the library's own constructors
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  __cpuid(1, a, b, c, d);
+  if (!(c & bit_POPCNT) || !(c & bit_AVX) || !(c & bit_OSXSAVE)) return false;
+  // The system saves and restores the wide registers.
+  unsigned low = 0, high = 0;
+  __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;
+  __cpuid_count(7, 0, a, b, c, d);
+  return (b & bit_AVX2) != 0;
 }
 
 bool wide_blocks = HasWideBlocks();
