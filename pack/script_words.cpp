@@ -142,23 +142,29 @@ BlockScan ScanPlain(const char* data, size_t block, size_t end, uint64_t blank_b
 
 #if defined(TOLVENEK_WIDE_WORDS)
 
-// Asked of the processor directly, and only what the wide way needs: the
+// How wide the reader's blocks are classified at once: byte by byte, 32 bytes
+// (AVX2) or 64 (AVX-512).
+enum BlockWidth { kPlainWidth, kWideWidth, kWidestWidth };
+
+// Asked of the processor directly, and only what the wide ways need: the
 // compiler's own probe asks a dozen questions in every process at its start,
 // and under a virtual machine each one traps to the host.
-bool HasWideBlocks() {
-  if (__get_cpuid_max(0, nullptr) < 7) return false;
+int WidestBlocks() {
+  if (__get_cpuid_max(0, nullptr) < 7) return kPlainWidth;
   unsigned a = 0, b = 0, c = 0, d = 0;
   __cpuid(1, a, b, c, d);
-  if (!(c & bit_POPCNT) || !(c & bit_AVX) || !(c & bit_OSXSAVE)) return false;
-  // The system saves and restores the wide registers.
+  if (!(c & bit_POPCNT) || !(c & bit_AVX) || !(c & bit_OSXSAVE)) return kPlainWidth;
+  // Which wide registers the system saves and restores.
   unsigned low = 0, high = 0;
   __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  if ((low & 6) != 6) return false;
+  if ((low & 0x06) != 0x06) return kPlainWidth;
   __cpuid_count(7, 0, a, b, c, d);
-  return (b & bit_AVX2) != 0;
+  if (!(b & bit_AVX2)) return kPlainWidth;
+  const bool widest = (b & bit_AVX512F) && (b & bit_AVX512BW) && (low & 0xe6) == 0xe6;
+  return widest ? kWidestWidth : kWideWidth;
 }
 
-bool wide_blocks = HasWideBlocks();
+int block_width = WidestBlocks();
 
 struct WideTables {
   __m256i first_low, first_high, second_low, second_high;
@@ -239,8 +245,52 @@ struct WideTables {
   return scan;
 }
 
+// ScanWide, 64 bytes at a time: a block in one step, its bits straight into
+// mask registers.
+[[gnu::target("avx512f,avx512bw,popcnt")]] BlockScan ScanWidest(const char* data, size_t block,
+                                                                size_t end, uint64_t blank_before,
+                                                                const uint8_t* pair_tables,
+                                                                uint64_t* live) {
+  __m512i tables[4];
+  for (int i = 0; i < 4; ++i) {
+    // Masked, all lanes kept: the plain form warns falsely in GCC 12.
+    tables[i] = _mm512_maskz_broadcast_i32x4(
+        0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair_tables + 16 * i)));
+  }
+  const __m512i first_low = tables[0], first_high = tables[1];
+  const __m512i second_low = tables[2], second_high = tables[3];
+  const __m512i nibble = _mm512_set1_epi8(0x0f);
+  // As in ClassifyWide: by a byte's low half, the one blank byte with it.
+  const __m512i blank_table = _mm512_maskz_broadcast_i32x4(
+      0xffff, _mm_setr_epi8(' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1));
+  BlockScan scan{block, 0, 0, 0};
+  uint64_t count = 0;
+  for (; scan.block < end; scan.block += kBlock) {
+    const char* const p = data + scan.block;
+    _mm_prefetch(p + kPrefetch, _MM_HINT_T0);
+    const __m512i here = _mm512_loadu_si512(p);
+    const __m512i next = _mm512_loadu_si512(p + 1);
+    const __m512i groups = _mm512_and_si512(
+        _mm512_and_si512(
+            _mm512_shuffle_epi8(first_low, _mm512_and_si512(here, nibble)),
+            _mm512_shuffle_epi8(first_high, _mm512_and_si512(_mm512_srli_epi16(here, 4), nibble))),
+        _mm512_and_si512(
+            _mm512_shuffle_epi8(second_low, _mm512_and_si512(next, nibble)),
+            _mm512_shuffle_epi8(second_high, _mm512_and_si512(_mm512_srli_epi16(next, 4), nibble))));
+    scan.blanks = _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(blank_table, here), here) |
+                  _mm512_testn_epi8_mask(here, here);
+    scan.starts = ~scan.blanks & ((scan.blanks << 1) | blank_before);
+    blank_before = scan.blanks >> 63;
+    scan.candidates = scan.starts & _mm512_test_epi8_mask(groups, groups);
+    if (scan.candidates != 0) break;
+    count += uint64_t(__builtin_popcountll(scan.starts));
+  }
+  *live += count;
+  return scan;
+}
+
 #else
-constexpr bool wide_blocks = false;
+constexpr int block_width = 0;
 #endif
 
 // The four bits of n as the low bits of four bytes.
@@ -285,13 +335,13 @@ struct PairGroup {
 }  // namespace
 
 namespace words_internal {
-bool UseWideBlocks(bool wanted) {
+int UseBlockWidth(int widest) {
 #if defined(TOLVENEK_WIDE_WORDS)
-  wide_blocks = wanted && HasWideBlocks();
+  block_width = std::min(widest, WidestBlocks());
 #else
-  (void)wanted;
+  (void)widest;
 #endif
-  return wide_blocks;
+  return block_width;
 }
 }  // namespace words_internal
 
@@ -553,7 +603,7 @@ uint64_t WordReader::Candidates(const WordStarts& wanted) {
   if (starts_ == 0) return 0;
   const char* const p = text_.data() + block_;
 #if defined(TOLVENEK_WIDE_WORDS)
-  if (wide_blocks) {
+  if (block_width != 0) {
     if (pairs_block_ != block_ || pairs_for_ != wanted.id_) {
       const size_t left = text_.size() - block_;
       if (left > kBlock) {
@@ -587,9 +637,11 @@ bool WordReader::NextCandidateBlock(const WordStarts& wanted, size_t limit, uint
   if (next < end) {
     const char* const data = text_.data();
 #if defined(TOLVENEK_WIDE_WORDS)
+    const uint8_t* const pairs = wanted.pair_tables_.data();
     const BlockScan scan =
-        wide_blocks ? ScanWide(data, next, end, blank_before, wanted.pair_tables_.data(), &live_)
-                    : ScanPlain(data, next, end, blank_before, wanted.table_.data(), &live_);
+        block_width == kWidestWidth ? ScanWidest(data, next, end, blank_before, pairs, &live_)
+        : block_width == kWideWidth ? ScanWide(data, next, end, blank_before, pairs, &live_)
+                                    : ScanPlain(data, next, end, blank_before, wanted.table_.data(), &live_);
 #else
     const BlockScan scan = ScanPlain(data, next, end, blank_before, wanted.table_.data(), &live_);
 #endif

@@ -149,10 +149,11 @@ class WordReader {
 };
 
 namespace words_internal {
-// Whether the reader classifies blocks with the processor's wide vector
-// instructions (when it has them); tests turn it off to check the plain way
-// gives the same words. Returns whether they are in use now.
-bool UseWideBlocks(bool wanted);
+// How many bytes at a time the reader classifies blocks, at most: 0 byte by
+// byte, 1 with 32-byte vectors, 2 with 64-byte ones (as far as the processor
+// has them). Tests narrow it to check each way gives the same words. Returns
+// the way in use now.
+int UseBlockWidth(int widest);
 }  // namespace words_internal
 
 struct ScriptReading {

@@ -173,10 +173,9 @@ TEST(WordReader, GivesWantedWordsAcrossRunsOfBlocks) {
        "l2", "m3", "n4", "o5", "p6", "q7", "r8", "s9", "t0", "\xe9t"},
       {"e", "s", "\xff", "#c", "/"},
   };
-  const bool wide = words_internal::UseWideBlocks(true);
-  for (const bool use_wide : {false, true}) {
-    if (use_wide && !wide) continue;
-    words_internal::UseWideBlocks(use_wide);
+  const int widest = words_internal::UseBlockWidth(2);
+  for (int width = 0; width <= widest; ++width) {
+    words_internal::UseBlockWidth(width);
     for (uint32_t seed = 1; seed <= 40; ++seed) {
       const std::string text = MixedText(seed);
       // Blanked bytes in some texts, as the include lines are.
@@ -185,7 +184,7 @@ TEST(WordReader, GivesWantedWordsAcrossRunsOfBlocks) {
       const std::vector<ScriptWord> expected = ReadByBytes(text, blank_begin, blank_end);
       for (const std::vector<std::string_view>& prefixes : prefix_sets) {
         SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << prefixes.size()
-                                        << " prefixes, wide " << use_wide);
+                                        << " prefixes, width " << width);
         WordStarts starts({});
         for (std::string_view prefix : prefixes) starts.Add(prefix);
         const auto wanted = [&](const ScriptWord& w) {
@@ -223,7 +222,7 @@ TEST(WordReader, GivesWantedWordsAcrossRunsOfBlocks) {
       }
     }
   }
-  words_internal::UseWideBlocks(true);
+  words_internal::UseBlockWidth(2);
 }
 
 // The analysis narrows what it wants as it reads, within one block: each
