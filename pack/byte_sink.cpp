@@ -1,52 +1,69 @@
 #include "pack/byte_sink.h"
 
+#include <algorithm>
+
 namespace tolvenek {
 
 namespace {
-// Buffered bytes that call for a write; also bounds the sink's own memory.
+// The buffer: filled, it calls for a write; it also bounds the sink's memory.
 constexpr size_t kChunk = 256 * 1024;
 // Pieces per gathered write, below every system's limit for one call.
 constexpr size_t kMaxPieces = 512;
-// Kept pieces shorter than this are cheaper to copy than to gather.
-constexpr size_t kSmallPiece = 256;
 }  // namespace
 
-void ByteSink::Put(std::string_view bytes) {
+ByteSink::ByteSink(WritableFile* file)
+    : file_(file), buffer_(std::make_unique<char[]>(kChunk)), end_(buffer_.get()) {}
+
+void ByteSink::PutAside(std::string_view bytes) {
   if (error_ != FsError::kOk || bytes.empty()) return;
-  if (file_) {
-    if (!pieces_.empty() && !pieces_.back().kept) {
-      pieces_.back().size += bytes.size();
-    } else {
-      pieces_.push_back({nullptr, buffer_.size(), bytes.size()});
-    }
+  if (!file_) {
+    collected_.append(bytes);
+    return;
   }
-  buffer_.append(bytes);
-  if (file_ && (buffer_.size() >= kChunk || pieces_.size() >= kMaxPieces)) Flush();
+  while (!bytes.empty()) {
+    if (Used() == kChunk) Flush();
+    if (error_ != FsError::kOk) return;
+    if (!filling_) {
+      if (pieces_.size() + 1 >= kMaxPieces) Flush();
+      if (error_ != FsError::kOk) return;
+      filling_ = true;
+      filling_from_ = Used();
+    }
+    const size_t count = std::min(bytes.size(), kChunk - Used());
+    std::memcpy(end_, bytes.data(), count);
+    end_ += count;
+    bytes.remove_prefix(count);
+  }
+  room_ = kChunk - Used();
 }
 
-void ByteSink::PutLine(std::string_view bytes) {
-  Put(bytes);
-  Put("\r\n");
+void ByteSink::CloseBuffered() {
+  if (filling_ && Used() > filling_from_) {
+    pieces_.push_back({nullptr, filling_from_, Used() - filling_from_});
+  }
+  filling_ = false;
+  room_ = 0;
 }
 
-void ByteSink::PutKept(std::string_view bytes) {
-  if (!file_ || bytes.size() < kSmallPiece) return Put(bytes);
+void ByteSink::Keep(std::string_view bytes) {
   if (error_ != FsError::kOk) return;
+  CloseBuffered();
   pieces_.push_back({bytes.data(), 0, bytes.size()});
   if (pieces_.size() >= kMaxPieces) Flush();
 }
 
 FsError ByteSink::Flush() {
   if (!file_ || error_ != FsError::kOk) return error_;
+  CloseBuffered();
   if (!pieces_.empty()) {
     gathered_.clear();
     for (const Piece& piece : pieces_) {
-      gathered_.emplace_back(piece.kept ? piece.kept : buffer_.data() + piece.offset, piece.size);
+      gathered_.emplace_back(piece.kept ? piece.kept : buffer_.get() + piece.offset, piece.size);
     }
     error_ = file_->WriteGathered(gathered_.data(), gathered_.size());
   }
   pieces_.clear();
-  buffer_.clear();
+  end_ = buffer_.get();
   return error_;
 }
 

@@ -3,6 +3,8 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/code_page.h"
 #include "gamedata/catalogue.h"
@@ -185,6 +187,77 @@ TEST(BlankText, StaysInsideTheBuffer) {
   EXPECT_EQ(text, "abcd  ");
   BlankText(text, 9, 1);
   EXPECT_EQ(text, "abcd  ");
+}
+
+// A file that keeps what it is given, one gathered write at a time, and
+// fails from a given write on.
+class GatheringFile : public WritableFile {
+ public:
+  explicit GatheringFile(int fail_from = -1) : fail_from_(fail_from) {}
+  FsError Write(std::string_view bytes) override {
+    bytes_ += bytes;
+    return FsError::kOk;
+  }
+  FsError WriteGathered(const std::string_view* pieces, size_t count) override {
+    if (writes_++ == fail_from_) return FsError::kNoSpace;
+    EXPECT_LE(count, 512u) << "pieces in one write";
+    return WritableFile::WriteGathered(pieces, count);
+  }
+  FsError Sync() override { return FsError::kOk; }
+  FsError Close() override { return FsError::kOk; }
+  const std::string& bytes() const { return bytes_; }
+  int writes() const { return writes_; }
+
+ private:
+  int fail_from_;
+  std::string bytes_;
+  int writes_ = 0;
+};
+
+// Through a file, the bytes are those collected in memory, however the
+// pieces fall against the buffer's end and the limit of pieces per write.
+TEST(ByteSink, AFileGetsWhatMemoryCollects) {
+  const std::string large(600 * 1024, 'L');  // more than the buffer holds
+  const std::string kept(300, 'K');
+  const std::string small = "small\r\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<bool, std::string_view>> pieces;  // kept?, bytes
+  } cases[] = {
+      {"nothing", {}},
+      {"empty pieces", {{false, std::string_view()}, {true, std::string_view()}, {false, ""}}},
+      {"one larger than the buffer", {{false, small}, {false, large}, {false, small}}},
+      {"kept between buffered", {{false, small}, {true, kept}, {false, small}, {true, large}}},
+  };
+  std::vector<std::pair<bool, std::string_view>> many;  // past the buffer and the pieces limit
+  for (int i = 0; i < 40000; ++i) many.push_back({i % 3 == 0, i % 3 == 0 ? kept : small});
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"many", many});
+  for (const Case& c : all) {
+    ByteSink memory;
+    GatheringFile file;
+    ByteSink sink(&file);
+    for (const auto& [is_kept, bytes] : c.pieces) {
+      is_kept ? memory.PutKept(bytes) : memory.Put(bytes);
+      is_kept ? sink.PutKept(bytes) : sink.Put(bytes);
+    }
+    EXPECT_EQ(sink.Flush(), FsError::kOk) << c.what;
+    EXPECT_EQ(file.bytes(), memory.collected()) << c.what;
+  }
+}
+
+TEST(ByteSink, TheFirstFailedWriteSticks) {
+  GatheringFile file(/*fail_from=*/1);
+  ByteSink sink(&file);
+  const std::string chunk(100 * 1024, 'x');
+  for (int i = 0; i < 8; ++i) sink.Put(chunk);
+  EXPECT_EQ(sink.error(), FsError::kNoSpace);
+  EXPECT_EQ(sink.Flush(), FsError::kNoSpace);
+  sink.PutKept(chunk);
+  sink.Put("more");
+  EXPECT_EQ(sink.Flush(), FsError::kNoSpace);
+  EXPECT_EQ(file.writes(), 2) << "nothing is written after the failure";
+  EXPECT_EQ(file.bytes().size(), 256u * 1024) << "only the first buffer";
 }
 
 }  // namespace
