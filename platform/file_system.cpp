@@ -46,7 +46,9 @@ std::string_view DescribeFsError(FsError error) {
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string path(folder);
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());  // one allocation, not two
+  path = folder;
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
   path += name;
   return path;

@@ -231,9 +231,12 @@ KnownFolder& KnowFolder(ListingCache& cache, const std::string& as_spelt,
 // `name` in `folder`, as the folder's listing knows it: as spelt when it is
 // listed so or not at all (perhaps made since), else as listed.
 std::string NativeName(const KnownFolder& folder, std::string_view name) {
-  std::string native = folder.native;
   const std::string_view match = folder.listed ? folder.names.Match(name) : std::string_view();
-  AppendPart(&native, match.empty() ? name : match);
+  const std::string_view part = match.empty() ? name : match;
+  std::string native;
+  native.reserve(folder.native.size() + 1 + part.size());  // one allocation, not two
+  native = folder.native;
+  AppendPart(&native, part);
   return native;
 }
 
