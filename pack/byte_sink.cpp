@@ -12,7 +12,7 @@ constexpr size_t kMaxPieces = 512;
 }  // namespace
 
 ByteSink::ByteSink(WritableFile* file)
-    : file_(file), buffer_(std::make_unique<char[]>(kChunk)), end_(buffer_.get()) {}
+    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kChunk)), end_(buffer_.get()) {}
 
 void ByteSink::PutAside(std::string_view bytes) {
   if (error_ != FsError::kOk || bytes.empty()) return;
