@@ -14,8 +14,15 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32) && \
     !defined(TOLVENEK_PLAIN_WORDS)
 #define TOLVENEK_WIDE_WORDS 1
-#include <cpuid.h>
 #include <immintrin.h>
+// GCC on the GNU C library reads what the library found at start; the header
+// is C that clang does not take as C++, so there the processor is asked.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#include <sys/platform/x86.h>
+#define TOLVENEK_LIBC_CPU_FEATURES 1
+#else
+#include <cpuid.h>
+#endif
 #endif
 
 namespace tolvenek {
@@ -146,10 +153,15 @@ BlockScan ScanPlain(const char* data, size_t block, size_t end, uint64_t blank_b
 // (AVX2) or 64 (AVX-512).
 enum BlockWidth { kPlainWidth, kWideWidth, kWidestWidth };
 
-// Asked of the processor directly, and only what the wide ways need: the
-// compiler's own probe asks a dozen questions in every process at its start,
-// and under a virtual machine each one traps to the host.
+// Under a virtual machine, every question to the processor traps to the
+// host: the C library asks at every start, and its answers are read here;
+// without them, only what the wide ways need is asked.
 int WidestBlocks() {
+#if defined(TOLVENEK_LIBC_CPU_FEATURES)
+  if (!CPU_FEATURE_ACTIVE(AVX2) || !CPU_FEATURE_ACTIVE(POPCNT)) return kPlainWidth;
+  const bool widest = CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW);
+  return widest ? kWidestWidth : kWideWidth;
+#else
   if (__get_cpuid_max(0, nullptr) < 7) return kPlainWidth;
   unsigned a = 0, b = 0, c = 0, d = 0;
   __cpuid(1, a, b, c, d);
@@ -162,6 +174,7 @@ int WidestBlocks() {
   if (!(b & bit_AVX2)) return kPlainWidth;
   const bool widest = (b & bit_AVX512F) && (b & bit_AVX512BW) && (low & 0xe6) == 0xe6;
   return widest ? kWidestWidth : kWideWidth;
+#endif
 }
 
 int block_width = WidestBlocks();
