@@ -73,8 +73,8 @@ class ByteSink {
   std::string collected_;           // in memory mode
   std::unique_ptr<char[]> buffer_;  // in file mode
   char* end_ = nullptr;             // where the next buffered byte goes
-  size_t room_ = 0;  // what Put may copy inline: 0 unless a buffered piece is being filled
-  size_t filling_from_ = 0;  // where in the buffer the piece being filled began
+  size_t room_ = 0;                 // what Put copies inline; 0 unless a piece is being filled
+  size_t filling_from_ = 0;         // where in the buffer the piece being filled began
   bool filling_ = false;
   std::vector<Piece> pieces_;
   std::vector<std::string_view> gathered_;

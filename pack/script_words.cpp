@@ -8,9 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// The wide way (AVX2) is built in on x86-64 and taken when the processor has
-// it; TOLVENEK_PLAIN_WORDS leaves it out, to compare the two. Not on Windows,
-// where the compiler cannot align the stack for its 32-byte values.
+// The wide ways (AVX2, AVX-512) are built in on x86-64 and taken when the
+// processor has them; TOLVENEK_PLAIN_WORDS leaves them out, to compare. Not on
+// Windows, where the compiler cannot align the stack for their wide values.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32) && \
     !defined(TOLVENEK_PLAIN_WORDS)
 #define TOLVENEK_WIDE_WORDS 1
@@ -275,7 +275,8 @@ struct WideTables {
   const __m512i nibble = _mm512_set1_epi8(0x0f);
   // As in ClassifyWide: by a byte's low half, the one blank byte with it.
   const __m512i blank_table = _mm512_maskz_broadcast_i32x4(
-      0xffff, _mm_setr_epi8(' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1));
+      0xffff,
+      _mm_setr_epi8(' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1));
   BlockScan scan{block, 0, 0, 0};
   uint64_t count = 0;
   for (; scan.block < end; scan.block += kBlock) {
@@ -287,9 +288,9 @@ struct WideTables {
         _mm512_and_si512(
             _mm512_shuffle_epi8(first_low, _mm512_and_si512(here, nibble)),
             _mm512_shuffle_epi8(first_high, _mm512_and_si512(_mm512_srli_epi16(here, 4), nibble))),
-        _mm512_and_si512(
-            _mm512_shuffle_epi8(second_low, _mm512_and_si512(next, nibble)),
-            _mm512_shuffle_epi8(second_high, _mm512_and_si512(_mm512_srli_epi16(next, 4), nibble))));
+        _mm512_and_si512(_mm512_shuffle_epi8(second_low, _mm512_and_si512(next, nibble)),
+                         _mm512_shuffle_epi8(
+                             second_high, _mm512_and_si512(_mm512_srli_epi16(next, 4), nibble))));
     scan.blanks = _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(blank_table, here), here) |
                   _mm512_testn_epi8_mask(here, here);
     scan.starts = ~scan.blanks & ((scan.blanks << 1) | blank_before);
@@ -651,10 +652,14 @@ bool WordReader::NextCandidateBlock(const WordStarts& wanted, size_t limit, uint
     const char* const data = text_.data();
 #if defined(TOLVENEK_WIDE_WORDS)
     const uint8_t* const pairs = wanted.pair_tables_.data();
-    const BlockScan scan =
-        block_width == kWidestWidth ? ScanWidest(data, next, end, blank_before, pairs, &live_)
-        : block_width == kWideWidth ? ScanWide(data, next, end, blank_before, pairs, &live_)
-                                    : ScanPlain(data, next, end, blank_before, wanted.table_.data(), &live_);
+    BlockScan scan;
+    if (block_width == kWidestWidth) {
+      scan = ScanWidest(data, next, end, blank_before, pairs, &live_);
+    } else if (block_width == kWideWidth) {
+      scan = ScanWide(data, next, end, blank_before, pairs, &live_);
+    } else {
+      scan = ScanPlain(data, next, end, blank_before, wanted.table_.data(), &live_);
+    }
 #else
     const BlockScan scan = ScanPlain(data, next, end, blank_before, wanted.table_.data(), &live_);
 #endif

@@ -183,8 +183,8 @@ TEST(WordReader, GivesWantedWordsAcrossRunsOfBlocks) {
       const size_t blank_end = seed % 3 == 0 ? blank_begin + 90 : 0;
       const std::vector<ScriptWord> expected = ReadByBytes(text, blank_begin, blank_end);
       for (const std::vector<std::string_view>& prefixes : prefix_sets) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << prefixes.size()
-                                        << " prefixes, width " << width);
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << seed << ", " << prefixes.size() << " prefixes, width " << width);
         WordStarts starts({});
         for (std::string_view prefix : prefixes) starts.Add(prefix);
         const auto wanted = [&](const ScriptWord& w) {
