@@ -678,8 +678,8 @@ TEST(CliTest, StrictRefusesAPoolWithWarningsAndWritesNothing) {
 }
 
 // A pool of a megabyte or more is looked at on a thread of its own while the
-// pack is written: the same warnings, and --strict still refuses before the
-// target is touched.
+// pack is written: the same warnings, named as the disk spells the script, and
+// --strict still refuses before the target is touched.
 TEST(CliTest, ALargePoolIsLookedAtBesideTheWriting) {
   Scratch scratch;
   MakeTinyGame(scratch.game());
@@ -689,7 +689,7 @@ TEST(CliTest, ALargePoolIsLookedAtBesideTheWriting) {
   big.insert(big.find("endif"), filler);  // into the land section, which the pack carries
   WriteBytes(scratch.game() / "random/big.rms", big);
   const std::vector<std::string> args = {"--game-folder", scratch.game().string(), "--custom",
-                                         "big.rms"};
+                                         "BIG.rms"};
   ASSERT_EQ(
       RunCli(scratch, {"--game-folder", scratch.game().string(), "--custom", "c.rms"}).exit_code,
       0);
@@ -705,7 +705,11 @@ TEST(CliTest, ALargePoolIsLookedAtBesideTheWriting) {
 
   const ProgramRun written = RunCli(scratch, args);
   EXPECT_EQ(written.exit_code, 0) << written.err;
-  EXPECT_EQ(Lines(written.err).size(), 2u) << written.err;
+  const std::vector<std::string> lines = Lines(written.err);
+  ASSERT_EQ(lines.size(), 2u) << written.err;
+  for (const std::string& line : lines) {
+    EXPECT_THAT(line, StartsWith((scratch.game() / "random/big.rms").string() + ":"));
+  }
   EXPECT_GT(fs::file_size(scratch.game() / "random/sample.rms"), big.size());
 }
 
