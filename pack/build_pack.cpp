@@ -501,6 +501,11 @@ Status BuildPackScript(FileSystem& fs, const PackJob& job, const LoadedArchive& 
     return Failed(StatusKind::kRefused, NotAPackMessage(job.output_name), fs.DisplayPath(target));
   }
 
+  // The pack it replaces is not read again: its cached pages go back to the
+  // system now, so the new pack is written into them rather than into
+  // memory the system must first clear.
+  if (exists) fs.ForgetCachedBytes(target);
+
   bool temp_made = false;
   Status status;
   try {

@@ -160,6 +160,11 @@ class FileSystem {
   // folder must let us create files. `*exists` says which case it was.
   virtual FsError ProbeWritable(const std::string& path, bool* exists) = 0;
 
+  // A hint that the bytes of the regular file at `path` will not be read
+  // again: the system may drop its cached copy of them. Nothing changes on
+  // the disk; a missing file, or anything but a regular file, is left alone.
+  virtual void ForgetCachedBytes(const std::string& /*path*/) {}
+
   // Creates `path` as a new file, open for writing. Whatever stood at the name
   // (a stale file, a link of any kind, a FIFO) is removed first and never
   // written through; when it cannot be removed, or is a folder, the call fails.

@@ -473,6 +473,19 @@ class PosixFileSystem : public FileSystem {
     return regular ? FsError::kOk : NotRegularKind(info.st_mode);
   }
 
+  void ForgetCachedBytes(const std::string& path) override {
+#if defined(POSIX_FADV_DONTNEED)
+    const int fd = open(NativePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+      posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+#else
+    (void)path;
+#endif
+  }
+
   std::unique_ptr<WritableFile> CreateForWriting(const std::string& path, FsError* error) override {
     const std::string native = NativePath(path);
     // Whatever stands at the name goes first: a hard link or a FIFO opened

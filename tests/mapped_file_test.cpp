@@ -1,6 +1,8 @@
 // Scripts and the archive are mapped rather than read; a file that another
-// program shortens meanwhile must cost the pack, never the program.
+// program shortens meanwhile must cost the pack, never the program. The old
+// pack's cached bytes are given up before a new one is written.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +67,8 @@ TEST(MappedFile, SmallFilesReadSideBySideLetGoInAnyOrderLeaveTheOthersWhole) {
   const TempFolder folder;
   std::vector<std::string> contents = {std::string(8191, '\0'), "abc", ""};
   for (size_t i = 0; i < contents[0].size(); ++i) contents[0][i] = char('a' + i % 23);
-  for (size_t n = 0; n < contents.size(); ++n) folder.Write(std::to_string(n) + ".rms", contents[n]);
+  for (size_t n = 0; n < contents.size(); ++n)
+    folder.Write(std::to_string(n) + ".rms", contents[n]);
   std::vector<std::pair<size_t, std::unique_ptr<HeldBytes>>> held;
   const auto hold = [&](size_t n) {
     FsError error = FsError::kOk;
@@ -94,6 +97,22 @@ TEST(MappedFile, AnEmptyFileIsReadNotMapped) {
   const TempFolder folder;
   folder.Write("empty.rms", "");
   EXPECT_EQ(Map(folder / "empty.rms"), nullptr);
+}
+
+TEST(CachedBytes, ForgettingThemChangesNothingOnTheDiskAndNeverWaits) {
+  const TempFolder folder;
+  folder.Write("pack.rms", "a pack");
+  folder.Write("outside.txt", "elsewhere");
+  std::filesystem::create_symlink(folder / "outside.txt", folder / "link.rms");
+  ASSERT_EQ(mkfifo((folder / "pipe.rms").c_str(), 0644), 0);
+  // A FIFO opened without care would wait here for a writer.
+  for (const char* name : {"pack.rms", "link.rms", "pipe.rms", "missing.rms"}) {
+    SystemFileSystem().ForgetCachedBytes(folder / name);
+  }
+  EXPECT_EQ(folder.Read("pack.rms"), "a pack");
+  EXPECT_EQ(folder.Read("outside.txt"), "elsewhere");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.rms"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "missing.rms"));
 }
 
 TEST(MappedFileDeathTest, ASigbusThatIsNotOursStillEndsTheProgram) {
