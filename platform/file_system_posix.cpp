@@ -338,14 +338,27 @@ class PosixWritableFile : public WritableFile {
     }
     return FsError::kOk;
   }
+  // At most kBatch bytes go out per call, a large piece in parts, so that the
+  // hint after each call hands a large pack to the disk a megabyte at a time
+  // while the rest is written, not after a call of many megabytes.
   FsError WriteGathered(const std::string_view* pieces, size_t count) override {
     constexpr size_t kMaxVectors = 512;  // well below IOV_MAX
+    constexpr size_t kBatch = 256 * 1024;
     iovec vectors[kMaxVectors];
+    size_t offset = 0;  // how much of pieces[0] went out already
     while (count > 0) {
       size_t n = 0;
-      for (; n < count && n < kMaxVectors; ++n) {
-        vectors[n].iov_base = const_cast<char*>(pieces[n].data());
-        vectors[n].iov_len = pieces[n].size();
+      for (size_t bytes = 0; count > 0 && n < kMaxVectors && bytes < kBatch; ++n) {
+        const size_t take = std::min(pieces->size() - offset, kBatch - bytes);
+        vectors[n].iov_base = const_cast<char*>(pieces->data() + offset);
+        vectors[n].iov_len = take;
+        bytes += take;
+        offset += take;
+        if (offset == pieces->size()) {
+          ++pieces;
+          --count;
+          offset = 0;
+        }
       }
       // A short write ends inside some piece: go on from there.
       size_t done = 0;
@@ -361,8 +374,6 @@ class PosixWritableFile : public WritableFile {
           vectors[done].iov_len -= left;
         }
       }
-      pieces += n;
-      count -= n;
     }
     return FsError::kOk;
   }

@@ -1,6 +1,7 @@
 // Scripts and the archive are mapped rather than read; a file that another
 // program shortens meanwhile must cost the pack, never the program. The old
-// pack's cached bytes are given up before a new one is written.
+// pack's cached bytes are given up before a new one is written, and the new
+// one goes out in gathered writes of bounded size.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -113,6 +114,37 @@ TEST(CachedBytes, ForgettingThemChangesNothingOnTheDiskAndNeverWaits) {
   EXPECT_EQ(folder.Read("outside.txt"), "elsewhere");
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.rms"));
   EXPECT_FALSE(std::filesystem::exists(folder / "missing.rms"));
+}
+
+TEST(GatheredWrite, EveryByteLandsInOrderWhateverThePiecesSizes) {
+  // Pieces larger than one call takes, more pieces than one call holds, and
+  // empty ones between them.
+  const auto bytes = [](size_t size, char first) {
+    std::string piece(size, '\0');
+    for (size_t i = 0; i < size; ++i) piece[i] = char(first + i % 13);
+    return piece;
+  };
+  std::vector<std::vector<std::string>> layouts = {
+      {bytes(1 << 20, 'a')},
+      {bytes(100, 'a'), bytes(300 * 1024, 'b'), "", bytes(262'143, 'c'), bytes(1, 'd')},
+  };
+  std::vector<std::string> many;
+  for (int i = 0; i < 1500; ++i) many.push_back(i % 7 == 0 ? "" : bytes(size_t(i % 300), 'e'));
+  many.push_back(bytes(600 * 1024, 'f'));
+  layouts.push_back(many);
+  const TempFolder folder;
+  for (const std::vector<std::string>& pieces : layouts) {
+    FsError error = FsError::kOk;
+    std::unique_ptr<WritableFile> file =
+        SystemFileSystem().CreateForWriting(folder / "pack.rms", &error);
+    ASSERT_TRUE(file) << DescribeFsError(error);
+    const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+    ASSERT_EQ(file->WriteGathered(views.data(), views.size()), FsError::kOk);
+    ASSERT_EQ(file->Close(), FsError::kOk);
+    std::string whole;
+    for (const std::string& piece : pieces) whole += piece;
+    EXPECT_EQ(folder.Read("pack.rms"), whole) << pieces.size() << " pieces";
+  }
 }
 
 TEST(MappedFileDeathTest, ASigbusThatIsNotOursStillEndsTheProgram) {
