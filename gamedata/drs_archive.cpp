@@ -144,6 +144,17 @@ class IdScan {
  private:
   static constexpr size_t kBlock = 16;  // words
 
+  // Each block asks for the bytes a page further on: a large archive comes
+  // from main memory, and the processor's own fetching ahead stops at each
+  // page's end. Asking past the bytes' end is harmless.
+  static void AskAhead(const char* at) {
+#if defined(__GNUC__)
+    __builtin_prefetch(at + 4096);
+#else
+    (void)at;
+#endif
+  }
+
   // The first block of kBlock words, from `block` on and before `blocks`,
   // that holds a word in the ids' range; `blocks` when there is none.
   size_t NextNearBlock(const char* bytes, size_t block, size_t blocks) const {
@@ -158,12 +169,14 @@ class IdScan {
     };
     for (; block < blocks; ++block) {
       const char* at = bytes + 4 * kBlock * block;
+      AskAhead(at);
       const __m128i all = _mm_and_si128(_mm_and_si128(far(at), far(at + 16)),
                                         _mm_and_si128(far(at + 32), far(at + 48)));
       if (_mm_movemask_epi8(all) != 0xFFFF) return block;
     }
 #else
     for (; block < blocks; ++block) {
+      AskAhead(bytes + 4 * kBlock * block);
       bool near = false;
       for (size_t w = 0; w < kBlock; ++w) {
         near |= LoadLittleEndian32(bytes + 4 * (kBlock * block + w)) - low_ <= span_;
