@@ -45,6 +45,10 @@ class CancellableFileSystem : public FileSystem {
     *exists = false;
     return cancelled_ ? FsError::kIo : base_.ProbeWritable(path, exists);
   }
+  // Only a hint; like an open, it is not passed on after a cancel.
+  void ForgetCachedBytes(const std::string& path) override {
+    if (!cancelled_) base_.ForgetCachedBytes(path);
+  }
   std::unique_ptr<WritableFile> CreateForWriting(const std::string& path, FsError* error) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (cancelled_) {
