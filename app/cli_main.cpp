@@ -342,21 +342,24 @@ class DialogOrder {
  public:
   explicit DialogOrder(FileSystem& fs) : fs_(fs) {}
   void Insert(std::string name) {
-    std::string ansi = fs_.AnsiName(name).value_or(name);
-    // Names are often given in order already: after the last one, the
-    // search would end at the end too.
-    const size_t at = !ansi_.empty() && CompareScriptNames(ansi_.back(), ansi) < 0
-                          ? ansi_.size()
-                          : SortedInsertPosition(ansi_, ansi);
-    ansi_.insert(ansi_.begin() + at, std::move(ansi));
-    names_.insert(names_.begin() + at, std::move(name));
+    ansi_.push_back(fs_.AnsiName(name).value_or(name));
+    names_.push_back(std::move(name));
   }
-  std::vector<std::string> TakeNames() { return std::move(names_); }
+  // Where each name would stand had it been added to the list in turn:
+  // thousands of names given out of order would cost a square of inserts.
+  std::vector<std::string> TakeNames() {
+    std::vector<std::string> sorted;
+    sorted.reserve(names_.size());
+    for (const size_t n : SortedListOrder(ansi_)) sorted.push_back(std::move(names_[n]));
+    names_.clear();
+    ansi_.clear();
+    return sorted;
+  }
 
  private:
   FileSystem& fs_;
-  std::vector<std::string> names_;
-  std::vector<std::string> ansi_;
+  std::vector<std::string> names_;  // as given
+  std::vector<std::string> ansi_;   // as the dialog sees them
 };
 
 void PrintList(FileSystem& fs, const std::string& folder, const std::string& how) {

@@ -237,4 +237,95 @@ void InsertSorted(std::vector<std::string>& list, std::string name) {
   list.insert(list.begin() + ptrdiff_t(at), std::move(name));
 }
 
+namespace {
+
+// Counts of names by rank, with the sums of the counts before a rank and the
+// rank at an index of the list they make, each in O(log n).
+class RankCounts {
+ public:
+  explicit RankCounts(size_t ranks) : tree_(ranks + 1, 0) {
+    while (top_ * 2 <= ranks) top_ *= 2;
+  }
+  void Add(size_t rank) {
+    for (size_t i = rank + 1; i < tree_.size(); i += i & (~i + 1)) ++tree_[i];
+  }
+  // How many names rank below `rank`.
+  size_t Below(size_t rank) const {
+    size_t sum = 0;
+    for (size_t i = rank; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+    return sum;
+  }
+  // The rank of the name at `index` of the sorted list (index < all added).
+  size_t RankAt(size_t index) const {
+    size_t at = 0;  // ranks [0, at) hold at most `index` names
+    for (size_t step = top_; step > 0; step /= 2) {
+      if (at + step < tree_.size() && tree_[at + step] <= index) {
+        at += step;
+        index -= tree_[at];
+      }
+    }
+    return at;
+  }
+
+ private:
+  std::vector<size_t> tree_;
+  size_t top_ = 1;
+};
+
+}  // namespace
+
+std::vector<size_t> SortedListOrder(const std::vector<std::string>& names) {
+  // Names that compare equal stand side by side in the list, and where the
+  // control's search meets them depends only on how many names of each rank
+  // the list holds, not on their order among equals. So each name's place
+  // is found from counts by rank, and only equal names share a vector.
+  const size_t count = names.size();
+  std::vector<size_t> by_name(count);
+  for (size_t i = 0; i < count; ++i) by_name[i] = i;
+  // Names are often given in order already: each goes after the last.
+  size_t in_order = 1;
+  while (in_order < count && CompareScriptNames(names[in_order - 1], names[in_order]) < 0) {
+    ++in_order;
+  }
+  if (in_order >= count) return by_name;
+  std::stable_sort(by_name.begin(), by_name.end(),
+                   [&](size_t a, size_t b) { return CompareScriptNames(names[a], names[b]) < 0; });
+  std::vector<size_t> rank(count);
+  size_t ranks = 0;  // the highest rank
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && CompareScriptNames(names[by_name[i - 1]], names[by_name[i]]) != 0) ++ranks;
+    rank[by_name[i]] = ranks;
+  }
+  RankCounts counts(ranks + 1);
+  std::vector<std::vector<size_t>> equals(ranks + 1);
+  for (size_t n = 0; n < count; ++n) {
+    const size_t r = rank[n];
+    // SortedInsertPosition over the list so far.
+    ptrdiff_t low = 0;
+    ptrdiff_t high = ptrdiff_t(n) - 1;
+    size_t at = SIZE_MAX;
+    while (low <= high) {
+      const ptrdiff_t middle = (low + high) / 2;
+      const size_t there = counts.RankAt(size_t(middle));
+      if (there == r) {
+        at = size_t(middle);
+        break;
+      }
+      if (there > r) {
+        high = middle - 1;
+      } else {
+        low = middle + 1;
+      }
+    }
+    if (at == SIZE_MAX) at = size_t(low);
+    std::vector<size_t>& run = equals[r];
+    run.insert(run.begin() + ptrdiff_t(at - counts.Below(r)), n);
+    counts.Add(r);
+  }
+  std::vector<size_t> order;
+  order.reserve(count);
+  for (const std::vector<size_t>& run : equals) order.insert(order.end(), run.begin(), run.end());
+  return order;
+}
+
 }  // namespace tolvenek

@@ -3,6 +3,7 @@
 // the dialog's commands that use them are in app/main_dialog.h.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,5 +50,11 @@ size_t SortedInsertPosition(const std::vector<std::string>& list, std::string_vi
 
 // Inserts `name` into `list` where the sorted list control would.
 void InsertSorted(std::vector<std::string>& list, std::string name);
+
+// The order a sorted list control holds `names` in once they are inserted
+// one by one, in the order given, with InsertSorted: the indices of `names`,
+// first to last. Names that compare equal keep the order the control's own
+// search gives them. Costs about n log n steps, where the inserts cost n^2.
+std::vector<size_t> SortedListOrder(const std::vector<std::string>& names);
 
 }  // namespace tolvenek

@@ -1,8 +1,10 @@
 // Finding the game and its scripts on the real (POSIX) file system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include "install/custom_scripts.h"
@@ -170,6 +172,31 @@ TEST(CompareScriptNames, OrdersLikeTheSortedControls) {
   EXPECT_EQ(SortedInsertPosition(list, "A.RMS"), 0u);
   EXPECT_EQ(SortedInsertPosition(list, "b.rms"), 1u);
   EXPECT_EQ(SortedInsertPosition(list, "z.rms"), 2u);
+}
+
+// The order of a whole list at once is the order the control's inserts give
+// one by one, equal names included: names from a small alphabet, so that
+// many differ only in case or not at all.
+TEST(SortedListOrder, IsTheOrderOfInsertingEachNameInTurn) {
+  const std::vector<std::string> pieces = {"a", "A", "b", "B",    "-",    "'",
+                                           " ", "_", "1", "\xE9", "\xC9", "x"};
+  std::mt19937 random(20261213);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> names(random() % 300);
+    for (std::string& name : names) {
+      for (size_t k = 1 + random() % 3; k > 0; --k) name += pieces[random() % pieces.size()];
+      name += round % 2 ? ".rms" : ".RMS";
+    }
+    if (round % 5 == 0) std::sort(names.rbegin(), names.rend());
+    std::vector<std::string> list;
+    std::vector<size_t> inserted;
+    for (size_t n = 0; n < names.size(); ++n) {
+      const size_t at = SortedInsertPosition(list, names[n]);
+      list.insert(list.begin() + ptrdiff_t(at), names[n]);
+      inserted.insert(inserted.begin() + ptrdiff_t(at), n);
+    }
+    ASSERT_EQ(SortedListOrder(names), inserted) << "round " << round;
+  }
 }
 
 // Sets WINEPREFIX for one test.
