@@ -214,14 +214,19 @@ int CompareScriptNames(std::string_view a, std::string_view b) {
   return 0;
 }
 
-size_t SortedInsertPosition(const std::vector<std::string>& list, std::string_view name) {
-  // The sorted controls' own search: a binary search that stops at the first
-  // equal entry it meets and inserts there, else at the end of its range.
+namespace {
+
+// The sorted controls' own search over a list of `size` entries: a binary
+// search that stops at the first equal entry it meets and inserts there,
+// else at the end of its range. `order_at(i)` compares entry i with the new
+// name, as CompareScriptNames does.
+template <typename OrderAt>
+size_t ControlInsertPosition(size_t size, const OrderAt& order_at) {
   ptrdiff_t low = 0;
-  ptrdiff_t high = ptrdiff_t(list.size()) - 1;
+  ptrdiff_t high = ptrdiff_t(size) - 1;
   while (low <= high) {
     const ptrdiff_t middle = (low + high) / 2;
-    const int order = CompareScriptNames(list[size_t(middle)], name);
+    const int order = order_at(size_t(middle));
     if (order == 0) return size_t(middle);
     if (order > 0) {
       high = middle - 1;
@@ -230,6 +235,13 @@ size_t SortedInsertPosition(const std::vector<std::string>& list, std::string_vi
     }
   }
   return size_t(low);
+}
+
+}  // namespace
+
+size_t SortedInsertPosition(const std::vector<std::string>& list, std::string_view name) {
+  return ControlInsertPosition(list.size(),
+                               [&](size_t i) { return CompareScriptNames(list[i], name); });
 }
 
 void InsertSorted(std::vector<std::string>& list, std::string name) {
@@ -300,24 +312,11 @@ std::vector<size_t> SortedListOrder(const std::vector<std::string>& names) {
   std::vector<std::vector<size_t>> equals(ranks + 1);
   for (size_t n = 0; n < count; ++n) {
     const size_t r = rank[n];
-    // SortedInsertPosition over the list so far.
-    ptrdiff_t low = 0;
-    ptrdiff_t high = ptrdiff_t(n) - 1;
-    size_t at = SIZE_MAX;
-    while (low <= high) {
-      const ptrdiff_t middle = (low + high) / 2;
-      const size_t there = counts.RankAt(size_t(middle));
-      if (there == r) {
-        at = size_t(middle);
-        break;
-      }
-      if (there > r) {
-        high = middle - 1;
-      } else {
-        low = middle + 1;
-      }
-    }
-    if (at == SIZE_MAX) at = size_t(low);
+    // The control's search over the list so far, which compares by rank.
+    const size_t at = ControlInsertPosition(n, [&](size_t i) {
+      const size_t there = counts.RankAt(i);
+      return there == r ? 0 : there > r ? 1 : -1;
+    });
     std::vector<size_t>& run = equals[r];
     run.insert(run.begin() + ptrdiff_t(at - counts.Below(r)), n);
     counts.Add(r);
